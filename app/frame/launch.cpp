@@ -1,0 +1,95 @@
+#include "app/frame/launch.h"
+
+#include "engine/errors.h"
+#include "engine/platform.h"
+#include "engine/runtime.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace app {
+
+namespace {
+
+// Until the app's own start-up lands: one scene that shows a rectangle and plays a sound.
+class DemoScene : public engine::Scene {
+public:
+    explicit DemoScene(engine::Runtime& rt) : rt_(rt) {}
+    void create(const engine::Json&) override {
+        auto r = rt_.newRect(240, 160, 200, 120, &view());
+        r->fill = {0.2f, 0.6f, 0.9f, 1};
+        r->addTouchListener([this, r = std::weak_ptr(r)](engine::TouchEvent& e) {
+            if (e.phase == engine::TouchPhase::Began) rt_.audio().play(click_, {});
+            return true;
+        });
+        click_ = rt_.audio().loadSound("sounds/sfx_button_01.mp3");
+    }
+    void show(engine::Phase phase) override {
+        if (phase == engine::Phase::Did) rt_.audio().play(click_, {});
+    }
+    void destroy() override { rt_.audio().dispose(click_); }
+
+private:
+    engine::Runtime& rt_;
+    engine::SoundHandle click_;
+};
+
+std::string readFile(const std::string& path, bool& ok) {
+    std::ifstream in(path);
+    ok = static_cast<bool>(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+int launch(const std::vector<std::string>& args) {
+    const std::string program = args.empty() ? "nobbelo" : args[0];
+    std::string error;
+    auto options = engine::parseOptions({args.begin() + (args.empty() ? 0 : 1), args.end()}, error);
+    if (!options) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), engine::usage(program).c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(engine::usage(program).c_str(), stdout);
+        return 0;
+    }
+
+    std::vector<engine::ScriptCommand> script;
+    if (!options->scriptFile.empty()) {
+        bool ok = false;
+        const std::string text = readFile(options->scriptFile, ok);
+        if (!ok) {
+            std::fprintf(stderr, "%s: cannot read script %s\n", program.c_str(), options->scriptFile.c_str());
+            return 2;
+        }
+        try {
+            script = engine::parseScript(text);
+        } catch (const engine::ScriptError& e) {
+            std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), options->scriptFile.c_str(), e.what());
+            return 2;
+        }
+    }
+
+    engine::Trace trace;
+    if (!options->traceFile.empty() && !trace.open(options->traceFile)) {
+        std::fprintf(stderr, "%s: cannot write trace %s\n", program.c_str(), options->traceFile.c_str());
+        return 2;
+    }
+    auto backend = engine::createBackend(*options, error);
+    if (!backend) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 1;
+    }
+    engine::Runtime rt(std::move(backend), engine::runtimeConfigFor(*options, NOBBELO_DEFAULT_ASSET_DIR), trace);
+    if (!options->scriptFile.empty()) rt.setScript(std::move(script));
+
+    rt.scenes().registerScene("demo", [&rt] { return std::make_unique<DemoScene>(rt); });
+    rt.startTimer(0, [&rt] { rt.scenes().gotoScene("demo"); });
+    return rt.run();
+}
+
+} // namespace app

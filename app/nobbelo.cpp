@@ -1,0 +1,3 @@
+#include "app/frame/launch.h"
+
+int main(int argc, char** argv) { return app::launch({argv, argv + argc}); }

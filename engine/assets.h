@@ -1,0 +1,24 @@
+// The asset folder: the app's own paths ("images/...", "sounds_dk/...") resolved against it,
+// and the choice of the "@2" / "@4" picture variant that fits the screen.
+#pragma once
+#include <string>
+
+namespace engine {
+
+class Assets {
+public:
+    explicit Assets(std::string root) : root_(std::move(root)) {}
+    const std::string& root() const { return root_; }
+    std::string resolve(const std::string& path) const;
+    bool exists(const std::string& path) const;
+    // "images/a.png" with factor 2 -> "images/a@2.png" when that file exists, else the path itself.
+    std::string variant(const std::string& path, int factor) const;
+    // The suffix inserted before the extension: "" for factor 1, "@2", "@4".
+    static std::string suffix(int factor);
+    static std::string withSuffix(const std::string& path, const std::string& suffix);
+
+private:
+    std::string root_;
+};
+
+} // namespace engine

@@ -1,0 +1,47 @@
+// Loads pictures once per file and variant and shares them; a picture is released when no display
+// object uses it. A missing picture is one trace line and one line on standard error.
+#pragma once
+#include "engine/assets.h"
+#include "engine/bitmap.h"
+#include "engine/display.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Trace;
+
+class ImageLoader {
+public:
+    ImageLoader(const Assets& assets, Trace& trace) : assets_(assets), trace_(trace) {}
+
+    void setVariantFactor(int factor) { factor_ = factor; }
+    int variantFactor() const { return factor_; }
+
+    // The plain file, or null when it is missing.
+    std::shared_ptr<const Bitmap> plain(const std::string& path);
+    // The variant that fits the screen, falling back to the plain file.
+    std::shared_ptr<const Bitmap> fitting(const std::string& path);
+    // A greyscale mask file (the exact file named, no variant).
+    std::shared_ptr<const Bitmap> mask(const std::string& path) { return plain(path); }
+
+    // An image sheet from its picture (variant that fits) and frames at base resolution.
+    SheetPtr sheet(const std::string& path, std::vector<SheetFrame> frames, int contentWidth,
+                   int contentHeight);
+
+    // Drops cache entries whose pictures are no longer used; returns how many.
+    std::size_t purge();
+    std::size_t cachedCount() const { return cache_.size(); }
+
+private:
+    std::shared_ptr<const Bitmap> loadFile(const std::string& path, const std::string& reportAs);
+
+    const Assets& assets_;
+    Trace& trace_;
+    int factor_ = 1;
+    std::map<std::string, std::weak_ptr<const Bitmap>> cache_;
+};
+
+} // namespace engine

@@ -1,0 +1,95 @@
+// Input as the platform reports it, and its delivery: touches go to the topmost object under the
+// finger first, then to the objects beneath, then to the app-wide touch listeners; a true result
+// ends the journey. A touch captured by an object (setFocus) goes to that object alone.
+#pragma once
+#include "engine/display.h"
+#include "engine/listeners.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+using TouchId = std::int64_t;
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+const char* toString(TouchPhase);
+// "began", "moved", "ended", "cancelled"; false for anything else.
+bool parseTouchPhase(const std::string& text, TouchPhase& out);
+
+struct TouchEvent {
+    TouchPhase phase = TouchPhase::Began;
+    TouchId id = 0;
+    double x = 0, y = 0;           // content points
+    double xStart = 0, yStart = 0; // where this finger began
+    DisplayRef target;             // the object it is delivered to; empty on the app-wide stream
+    // Fields the app's touch manager may set on the way.
+    bool isFocused = false;
+    DisplayRef dispatcher;
+};
+
+struct TapEvent {
+    double x = 0, y = 0;
+    int numTaps = 1;
+    DisplayRef target;
+};
+
+struct KeyEvent {
+    std::string keyName; // "back", "f11", ...
+    std::string phase;   // "down" or "up"
+};
+
+struct SystemEvent {
+    std::string type; // "applicationStart", "applicationSuspend", "applicationResume", "applicationExit", ...
+};
+
+// What a backend or a script puts into the runtime's input queue.
+struct TouchInput {
+    TouchPhase phase;
+    TouchId id;
+    double x, y;
+};
+struct KeyInput {
+    KeyEvent key;
+};
+struct SystemInput {
+    SystemEvent event;
+};
+struct LowMemoryInput {};
+struct QuitInput {};
+using InputEvent = std::variant<TouchInput, KeyInput, SystemInput, LowMemoryInput, QuitInput>;
+
+// Touch and tap delivery over a display tree.
+class TouchDispatcher {
+public:
+    // The objects under a content point that listen for touches (or taps), topmost first.
+    // A group comes after the children of its that were hit.
+    static std::vector<DisplayPtr> hitObjects(const Group& root, Point p, bool forTaps);
+
+    // The platform's touch capture: until released, the touch goes to this object only.
+    void setFocus(const DisplayPtr& object, TouchId id);
+    void releaseFocus(TouchId id);
+    DisplayPtr focus(TouchId id) const;
+
+    // Delivers one touch; returns whether something consumed it. A touch that began and ended
+    // close together on the same spot also produces a tap at the release point.
+    bool deliver(const Group& root, const TouchInput& in);
+
+    ListenerList<TouchEvent&> appTouchListeners;
+    ListenerList<TapEvent&> appTapListeners;
+
+    // Travel, in points, beyond which a touch is no longer a tap.
+    static constexpr double kTapSlop = 10;
+
+private:
+    struct Finger {
+        double xStart, yStart;
+        bool mayTap = true;
+    };
+    std::map<TouchId, DisplayRef> focus_;
+    std::map<TouchId, Finger> fingers_;
+};
+
+} // namespace engine

@@ -1,0 +1,7 @@
+// The one dynamic value type of the project: loose records (scene params, options, settings).
+#pragma once
+#include <nlohmann/json.hpp>
+
+namespace engine {
+using Json = nlohmann::json;
+}

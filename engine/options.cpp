@@ -1,0 +1,103 @@
+#include "engine/options.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+
+template <class T> bool parseNumber(const std::string& s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+    const auto x = s.find('x');
+    return x != std::string::npos && parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h) && w > 0 &&
+           h > 0;
+}
+
+} // namespace
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--simulator") o.simulator = true;
+        else if (a == "--touch") o.touchDevice = true;
+        else if (a == "--no-touch") o.touchDevice = false;
+        else if (a == "--window") {
+            if (!value(v)) return std::nullopt;
+            if (!parseSize(v, o.windowWidth, o.windowHeight)) {
+                error = "--window takes WIDTHxHEIGHT, for example 1136x640";
+                return std::nullopt;
+            }
+        } else if (a == "--duration") {
+            double ms = 0;
+            if (!value(v)) return std::nullopt;
+            if (!parseNumber(v, ms) || ms < 0) {
+                error = "--duration takes milliseconds";
+                return std::nullopt;
+            }
+            o.durationMs = ms;
+        } else if (a == "--seed") {
+            unsigned seed = 0;
+            if (!value(v)) return std::nullopt;
+            if (!parseNumber(v, seed)) {
+                error = "--seed takes a whole number";
+                return std::nullopt;
+            }
+            o.seed = seed;
+        } else if (a == "--language") {
+            if (!value(v)) return std::nullopt;
+            o.language = v;
+        } else if (a == "--assets") {
+            if (!value(o.assetDir)) return std::nullopt;
+        } else if (a == "--documents") {
+            if (!value(o.documentsDir)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!value(o.scriptFile)) return std::nullopt;
+        } else if (a == "--trace") {
+            if (!value(o.traceFile)) return std::nullopt;
+        } else if (a == "--screenshot-dir") {
+            if (!value(o.screenshotDir)) return std::nullopt;
+        } else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::string usage(const std::string& program) {
+    return "usage: " + program + " [options]\n"
+           "  --headless            run without a window on the simulated platform, as fast as possible\n"
+           "  --window WxH          window (or simulated screen) size in pixels, default 1136x640\n"
+           "  --fullscreen          start in full screen (F11 toggles)\n"
+           "  --duration MS         stop after this much time\n"
+           "  --seed N              seed the random generator (reproducible runs)\n"
+           "  --language CODE       dk, se, no or nl instead of the configured language\n"
+           "  --assets DIR          asset folder (default: the generated pack)\n"
+           "  --documents DIR       folder of the settings file\n"
+           "  --script FILE         scripted input\n"
+           "  --trace FILE          write the trace as JSON Lines ('-' for standard output)\n"
+           "  --screenshot-dir DIR  where the script's screenshots go (default: screenshots)\n"
+           "  --simulator           headless: behave as the desktop simulator (one pointer)\n"
+           "  --touch, --no-touch   window: report a touch screen, or the desktop simulator (default)\n";
+}
+
+} // namespace engine

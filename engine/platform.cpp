@@ -1,0 +1,37 @@
+#include "engine/platform.h"
+
+#include "engine/sim/sim_backend.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace engine {
+
+std::unique_ptr<Backend> createBackend(const Options& options, std::string& error) {
+    if (options.headless) {
+        SimConfig c;
+        c.width = options.windowWidth;
+        c.height = options.windowHeight;
+        c.simulator = options.simulator;
+        return std::make_unique<SimBackend>(c);
+    }
+    error = "this build has no window backend yet; run with --headless";
+    return nullptr;
+}
+
+RuntimeConfig runtimeConfigFor(const Options& options, const std::string& defaultAssetDir) {
+    RuntimeConfig c;
+    c.assetDir = options.assetDir.empty() ? defaultAssetDir : options.assetDir;
+    c.documentsDir = options.documentsDir;
+    if (c.documentsDir.empty()) {
+        // Headless runs never touch the family's settings: each gets a folder of its own.
+        c.documentsDir =
+            (std::filesystem::temp_directory_path() / ("nobbelo-documents-" + std::to_string(getpid()))).string();
+    }
+    c.screenshotDir = options.screenshotDir;
+    c.durationMs = options.durationMs;
+    c.stopOnProgrammingError = options.headless;
+    return c;
+}
+
+} // namespace engine

@@ -1,0 +1,17 @@
+// Picks and builds the platform an app binary asks for on its command line.
+#pragma once
+#include "engine/backend.h"
+#include "engine/options.h"
+#include "engine/runtime.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+// Headless: the sim backend; otherwise a real window (null with a message when none can open).
+std::unique_ptr<Backend> createBackend(const Options& options, std::string& error);
+// Asset and documents folders and the run's limits, with the defaults filled in.
+RuntimeConfig runtimeConfigFor(const Options& options, const std::string& defaultAssetDir);
+
+} // namespace engine

@@ -1,0 +1,285 @@
+#include "engine/runtime.h"
+
+#include "engine/errors.h"
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace engine {
+
+ScreenMetrics ScreenMetrics::fit(int pixelWidth, int pixelHeight) {
+    ScreenMetrics m;
+    m.pixelWidth = std::max(1, pixelWidth);
+    m.pixelHeight = std::max(1, pixelHeight);
+    m.pixelsPerPoint = std::min(m.pixelWidth / kContentWidth, m.pixelHeight / kContentHeight);
+    m.originX = -(m.pixelWidth / m.pixelsPerPoint - kContentWidth) / 2;
+    m.originY = -(m.pixelHeight / m.pixelsPerPoint - kContentHeight) / 2;
+    return m;
+}
+
+namespace {
+// The picture variant for a content scale: the same thresholds the app uses for its own files.
+int variantFactor(double contentScale) {
+    if (contentScale <= 0.25) return 4;
+    if (contentScale <= 0.5) return 2;
+    return 1;
+}
+} // namespace
+
+Runtime::Runtime(std::unique_ptr<Backend> backend, RuntimeConfig config, Trace& trace)
+    : backend_(std::move(backend)), config_(std::move(config)), trace_(trace), assets_(config_.assetDir),
+      documentsDir_(config_.documentsDir), images_(assets_, trace_), stage_(Group::create()),
+      sceneLayer_(Group::create()), scenes_(*sceneLayer_, trace_), audio_(backend_->audioDevice(), assets_, trace_),
+      video_(backend_->videoDevice(), assets_, trace_) {
+    trace_.setClock([this] { return now(); });
+    stage_->name = "stage";
+    sceneLayer_->name = "scenes";
+    stage_->insert(sceneLayer_);
+    images_.setVariantFactor(variantFactor(backend_->screen().contentScale()));
+    lastFrame_ = now();
+}
+
+Runtime::~Runtime() {
+    scenes_.destroyAll();
+    audio_.stop(0);
+    video_.unload();
+    timers_.clear();
+    transitions_.clear();
+    stage_.reset();
+    trace_.setClock(nullptr);
+}
+
+// [SECTION] The display tree
+
+std::shared_ptr<Group> Runtime::newGroup(Group* parent) {
+    auto g = Group::create();
+    (parent ? parent : stage_.get())->insert(g);
+    return g;
+}
+
+std::shared_ptr<Image> Runtime::newImage(const std::string& path, Group* parent) {
+    auto bmp = images_.plain(path);
+    if (!bmp) return nullptr;
+    auto img = Image::create(bmp, bmp->width(), bmp->height());
+    img->name = path;
+    (parent ? parent : stage_.get())->insert(img);
+    return img;
+}
+
+std::shared_ptr<Image> Runtime::newImageRect(const std::string& path, double width, double height, Group* parent) {
+    auto bmp = images_.fitting(path);
+    if (!bmp) return nullptr;
+    auto img = Image::create(bmp, width, height);
+    img->name = path;
+    (parent ? parent : stage_.get())->insert(img);
+    return img;
+}
+
+std::shared_ptr<Rect> Runtime::newRect(double x, double y, double width, double height, Group* parent) {
+    auto r = Rect::create(width, height);
+    r->x = x;
+    r->y = y;
+    (parent ? parent : stage_.get())->insert(r);
+    return r;
+}
+
+std::shared_ptr<Image> Runtime::newSheetImage(const SheetPtr& sheet, int frame, Group* parent) {
+    auto img = Image::create(sheet, frame);
+    (parent ? parent : stage_.get())->insert(img);
+    return img;
+}
+
+std::shared_ptr<Sprite> Runtime::newSprite(const SheetPtr& sheet, std::vector<SpriteSequence> seqs, Group* parent) {
+    auto sp = Sprite::create(sheet, std::move(seqs));
+    (parent ? parent : stage_.get())->insert(sp);
+    return sp;
+}
+
+std::shared_ptr<Image> Runtime::captureScreen(Group* parent) {
+    auto bmp = backend_->captureScreen();
+    if (!bmp) return nullptr;
+    const ScreenMetrics m = backend_->screen();
+    auto img = Image::create(bmp, m.pixelWidth / m.pixelsPerPoint, m.pixelHeight / m.pixelsPerPoint);
+    img->name = "screen capture";
+    img->x = ScreenMetrics::kContentWidth / 2;
+    img->y = ScreenMetrics::kContentHeight / 2;
+    (parent ? parent : stage_.get())->insert(img);
+    return img;
+}
+
+// [SECTION] Time
+
+TimerHandle Runtime::startTimer(double delayMs, std::function<void()> fn, int iterations) {
+    return timers_.start(now(), delayMs, iterations, std::move(fn));
+}
+
+TransitionHandle Runtime::transitionTo(const DisplayPtr& object, TransitionParams params) {
+    return transitions_.start(now(), object, std::move(params));
+}
+
+ListenerId Runtime::addFrameListener(std::function<void(const FrameEvent&)> fn) {
+    return frame_.add([fn = std::move(fn)](const FrameEvent& e) {
+        fn(e);
+        return false;
+    });
+}
+
+// [SECTION] Input and events
+
+ListenerId Runtime::addSystemListener(std::function<void(const SystemEvent&)> fn) {
+    return system_.add([fn = std::move(fn)](const SystemEvent& e) {
+        fn(e);
+        return false;
+    });
+}
+
+ListenerId Runtime::addMemoryWarningListener(std::function<void()> fn) {
+    return memory_.add([fn = std::move(fn)] {
+        fn();
+        return false;
+    });
+}
+
+ListenerId Runtime::addEventListener(const std::string& name, std::function<void(const Event&)> fn) {
+    const ListenerId id = events_[name].add([fn = std::move(fn)](const Event& e) {
+        fn(e);
+        return false;
+    });
+    eventNames_[id] = name;
+    return id;
+}
+
+bool Runtime::removeEventListener(ListenerId id) {
+    auto it = eventNames_.find(id);
+    if (it == eventNames_.end()) return false;
+    const bool removed = events_[it->second].remove(id);
+    eventNames_.erase(it);
+    return removed;
+}
+
+void Runtime::dispatchEvent(const Event& e) {
+    trace_.event(e.name);
+    if (auto it = events_.find(e.name); it != events_.end()) it->second.dispatchAll(e);
+}
+
+void Runtime::dispatchInput(const InputEvent& e) {
+    if (const auto* t = std::get_if<TouchInput>(&e)) {
+        touches_.deliver(*stage_, *t);
+    } else if (const auto* k = std::get_if<KeyInput>(&e)) {
+        const bool consumed = keys_.dispatchUntilConsumed(k->key);
+        // The platform's own answer to an unhandled back key: leave the app.
+        if (!consumed && k->key.keyName == "back" && k->key.phase == "up") quit(0);
+    } else if (const auto* s = std::get_if<SystemInput>(&e)) {
+        system_.dispatchAll(s->event);
+    } else if (std::holds_alternative<LowMemoryInput>(e)) {
+        memory_.dispatchAll();
+    } else if (std::holds_alternative<QuitInput>(e)) {
+        quit(0);
+    }
+}
+
+void Runtime::openURL(const std::string& url) {
+    trace_.url(url);
+    backend_->openURL(url);
+}
+
+double Runtime::memoryInUseKB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+void Runtime::releaseUnusedMemory() {
+    images_.purge();
+    scenes_.collectGarbage();
+}
+
+// [SECTION] The loop
+
+void Runtime::setScript(std::vector<ScriptCommand> commands) { script_.emplace(std::move(commands)); }
+
+void Runtime::takeScreenshot(const std::string& name) {
+    auto bmp = backend_->captureScreen();
+    const std::filesystem::path file = std::filesystem::path(config_.screenshotDir) / (name + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(config_.screenshotDir, ec);
+    if (!bmp || bmp->width() <= 2) {
+        std::fprintf(stderr, "screenshot %s: this backend draws nothing\n", name.c_str());
+        return;
+    }
+    if (!bmp->savePng(file.string())) std::fprintf(stderr, "screenshot %s: cannot write %s\n", name.c_str(), file.c_str());
+}
+
+void Runtime::advanceSprites(Group& g, double t) {
+    for (std::size_t i = 0; i < g.children().size(); ++i) {
+        DisplayPtr c = g.children()[i]; // a sprite event may change the tree
+        if (c->kind() == DisplayKind::Sprite) static_cast<Sprite&>(*c).advance(t);
+        else if (c->kind() == DisplayKind::Group) advanceSprites(static_cast<Group&>(*c), t);
+    }
+}
+
+void Runtime::step() {
+    if (!started_) {
+        started_ = true;
+        pending_.insert(pending_.begin(), SystemInput{SystemEvent{"applicationStart"}});
+    }
+    const double t = now();
+    audio_.update(t);
+    video_.update(t);
+    audio_.deliverCompletions();
+    video_.deliverEnd();
+
+    std::vector<InputEvent> input;
+    input.swap(pending_);
+    if (script_) {
+        ScriptPlayer::Output out = script_->step(t);
+        input.insert(input.end(), out.input.begin(), out.input.end());
+        for (const auto& name : out.screenshots) takeScreenshot(name);
+        if (out.quit) quit(0);
+    }
+    backend_->pollInput(input);
+    for (const InputEvent& e : input) dispatchInput(e);
+
+    timers_.update(t);
+    transitions_.update(t);
+    frame_.dispatchAll(FrameEvent{t, t - lastFrame_});
+    lastFrame_ = t;
+    advanceSprites(*stage_, t);
+    backend_->present(*stage_, video_);
+    scenes_.collectGarbage();
+}
+
+void Runtime::reportError(const std::string& text) {
+    trace_.error(text);
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+    if (config_.stopOnProgrammingError) quit(70);
+}
+
+void Runtime::quit(int exitCode) {
+    if (!quit_) quit_ = exitCode;
+}
+
+int Runtime::run() {
+    while (!quit_) {
+        if (config_.durationMs && now() >= *config_.durationMs) break;
+        try {
+            step();
+        } catch (const std::exception& e) {
+            reportError(e.what());
+        }
+        if (!quit_) backend_->waitForNextFrame();
+    }
+    return quit_.value_or(0);
+}
+
+void Runtime::advance(double ms) {
+    const double until = now() + ms;
+    while (now() + 1e-9 < until && !quit_) {
+        backend_->waitForNextFrame();
+        step();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,87 @@
+// The scene manager: named scenes, each with a view group, and the create / show / hide / destroy
+// events. Changing from A to B runs: B create; A hide "will"; B show "will"; (the change);
+// A hide "did"; B show "did"; then, when recycling is on, A destroy.
+//
+// A left scene's C++ object and view are kept until the end of the frame, so that a handler of
+// that scene which started the change can still return safely.
+#pragma once
+#include "engine/display.h"
+#include "engine/json.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Trace;
+
+enum class Phase { Will, Did };
+
+class Scene {
+public:
+    virtual ~Scene() = default;
+    virtual void create(const Json& /*params*/) {}
+    virtual void show(Phase) {}
+    virtual void hide(Phase) {}
+    virtual void destroy() {}
+
+    Group& view() const { return *view_; }
+    const std::string& sceneName() const { return name_; }
+
+private:
+    friend class SceneManager;
+    std::shared_ptr<Group> view_;
+    std::string name_;
+};
+
+struct SceneOptions {
+    std::string effect; // empty: immediate
+    double time = 0;
+    Json params = Json::object();
+};
+
+class SceneManager {
+public:
+    using Factory = std::function<std::unique_ptr<Scene>()>;
+
+    SceneManager(Group& layer, Trace& trace) : layer_(layer), trace_(trace) {}
+
+    void registerScene(const std::string& name, Factory factory);
+    bool hasScene(const std::string& name) const { return factories_.count(name) > 0; }
+
+    // Builds the scene if no instance exists (create runs with options.params), then changes to
+    // it. An unknown name is a programming error. Change effects are shown as immediate changes.
+    void gotoScene(const std::string& name, const SceneOptions& options = {});
+    // Destroys the instance of the named scene (if it is not the one on screen).
+    void removeScene(const std::string& name);
+    // Destroys every instance that is not on screen.
+    void removeHidden();
+    void setRecycleOnSceneChange(bool on) { recycle_ = on; }
+
+    std::string currentName() const;
+    std::string previousName() const { return previous_; }
+    Scene* current() const { return current_.get(); }
+    bool loaded(const std::string& name) const { return instances_.count(name) > 0; }
+
+    // Frees what was left during this frame (end of every frame) and, at shutdown, everything.
+    void collectGarbage();
+    void destroyAll();
+
+private:
+    void destroyInstance(std::shared_ptr<Scene> scene);
+
+    Group& layer_;
+    Trace& trace_;
+    std::map<std::string, Factory> factories_;
+    std::map<std::string, std::shared_ptr<Scene>> instances_;
+    std::shared_ptr<Scene> current_;
+    std::string previous_;
+    bool recycle_ = false;
+    std::vector<std::shared_ptr<Scene>> graveyard_;
+    std::vector<std::shared_ptr<Group>> viewGraveyard_;
+};
+
+} // namespace engine

@@ -1,0 +1,132 @@
+#include "engine/sdl/sdl_input.h"
+
+namespace engine::sdl {
+
+Point PointerGeometry::windowToContent(double wx, double wy) const {
+    const double sx = windowWidth > 0 ? double(metrics.pixelWidth) / windowWidth : 1;
+    const double sy = windowHeight > 0 ? double(metrics.pixelHeight) / windowHeight : 1;
+    return {wx * sx / metrics.pixelsPerPoint + metrics.originX,
+            wy * sy / metrics.pixelsPerPoint + metrics.originY};
+}
+
+Point PointerGeometry::normalisedToContent(double nx, double ny) const {
+    return {nx * metrics.pixelWidth / metrics.pixelsPerPoint + metrics.originX,
+            ny * metrics.pixelHeight / metrics.pixelsPerPoint + metrics.originY};
+}
+
+namespace {
+
+bool isBackKey(SDL_Keycode key) {
+    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+}
+
+// Touchpads report positions on the pad, not on the window; they move the mouse instead.
+bool isScreenTouch(SDL_TouchID device) {
+    if (device == SDL_MOUSE_TOUCHID) return false;
+    const SDL_TouchDeviceType type = SDL_GetTouchDeviceType(device);
+    return type != SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE && type != SDL_TOUCH_DEVICE_INDIRECT_RELATIVE;
+}
+
+} // namespace
+
+void InputMapper::touch(std::vector<InputEvent>& out, TouchPhase phase, TouchId id, Point p) {
+    out.push_back(TouchInput{phase, id, p.x, p.y});
+}
+
+void InputMapper::cancelAll(std::vector<InputEvent>& out) {
+    if (mouseDown_) {
+        touch(out, TouchPhase::Cancelled, kMouseTouch, mouseLast_);
+        mouseDown_ = false;
+    }
+    for (const auto& [key, finger] : fingers_) touch(out, TouchPhase::Cancelled, finger.id, finger.last);
+    fingers_.clear();
+}
+
+void InputMapper::suspend(std::vector<InputEvent>& out) {
+    if (suspended_) return;
+    suspended_ = true;
+    cancelAll(out);
+    out.push_back(SystemInput{SystemEvent{"applicationSuspend"}});
+}
+
+void InputMapper::resume(std::vector<InputEvent>& out) {
+    if (!suspended_) return;
+    suspended_ = false;
+    out.push_back(SystemInput{SystemEvent{"applicationResume"}});
+}
+
+void InputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) return;
+        mouseDown_ = true;
+        mouseLast_ = geometry_.windowToContent(e.button.x, e.button.y);
+        touch(out, TouchPhase::Began, kMouseTouch, mouseLast_);
+        return;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
+        mouseLast_ = geometry_.windowToContent(e.motion.x, e.motion.y);
+        touch(out, TouchPhase::Moved, kMouseTouch, mouseLast_);
+        return;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
+        mouseDown_ = false;
+        mouseLast_ = geometry_.windowToContent(e.button.x, e.button.y);
+        touch(out, TouchPhase::Ended, kMouseTouch, mouseLast_);
+        return;
+
+    case SDL_FINGERDOWN: {
+        if (!isScreenTouch(e.tfinger.touchId)) return;
+        const Point p = geometry_.normalisedToContent(e.tfinger.x, e.tfinger.y);
+        auto [it, fresh] = fingers_.try_emplace({e.tfinger.touchId, e.tfinger.fingerId}, Finger{nextFinger_, p});
+        if (!fresh) return; // a second "down" for a finger that is down already
+        ++nextFinger_;
+        touch(out, TouchPhase::Began, it->second.id, p);
+        return;
+    }
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        auto it = fingers_.find({e.tfinger.touchId, e.tfinger.fingerId});
+        if (it == fingers_.end()) return;
+        it->second.last = geometry_.normalisedToContent(e.tfinger.x, e.tfinger.y);
+        if (e.type == SDL_FINGERMOTION) {
+            touch(out, TouchPhase::Moved, it->second.id, it->second.last);
+        } else {
+            touch(out, TouchPhase::Ended, it->second.id, it->second.last);
+            fingers_.erase(it);
+        }
+        return;
+    }
+
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (e.key.repeat || !isBackKey(e.key.keysym.sym)) return;
+        out.push_back(KeyInput{KeyEvent{"back", e.type == SDL_KEYDOWN ? "down" : "up"}});
+        return;
+
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) suspend(out);
+        else if (e.window.event == SDL_WINDOWEVENT_RESTORED) resume(out);
+        return;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+        suspend(out);
+        return;
+    case SDL_APP_DIDENTERFOREGROUND:
+        resume(out);
+        return;
+    case SDL_APP_TERMINATING:
+        out.push_back(SystemInput{SystemEvent{"applicationExit"}});
+        return;
+    case SDL_APP_LOWMEMORY:
+        out.push_back(LowMemoryInput{});
+        return;
+    case SDL_QUIT:
+        out.push_back(QuitInput{});
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace engine::sdl

@@ -1,0 +1,36 @@
+#include "tests/support/sim_fixture.h"
+
+#include <cstdlib>
+
+namespace testing_support {
+
+std::string fixturesDir() {
+    const char* dir = std::getenv("NOBBELO_TEST_ASSETS");
+    return dir ? dir : "tests/fixtures";
+}
+
+SimRuntime::SimRuntime(engine::SimConfig config, std::string assetDir) {
+    traceOut_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
+    engine::RuntimeConfig rc;
+    rc.assetDir = std::move(assetDir);
+    rt_ = std::make_unique<engine::Runtime>(std::make_unique<engine::SimBackend>(config), rc, traceOut_);
+}
+
+std::vector<engine::Json> SimRuntime::trace(const std::string& ev) const {
+    std::vector<engine::Json> out;
+    for (const auto& j : lines_)
+        if (j.value("ev", "") == ev) out.push_back(j);
+    return out;
+}
+
+void SimRuntime::touch(engine::TouchPhase phase, double x, double y, engine::TouchId id) {
+    rt_->inject(engine::TouchInput{phase, id, x, y});
+    rt_->advance(engine::SimBackend::kFrameMs);
+}
+
+void SimRuntime::tap(double x, double y, engine::TouchId id) {
+    touch(engine::TouchPhase::Began, x, y, id);
+    touch(engine::TouchPhase::Ended, x, y, id);
+}
+
+} // namespace testing_support

@@ -1,0 +1,39 @@
+// A runtime on the sim backend with the trace collected in memory, for tests.
+#pragma once
+#include "engine/runtime.h"
+#include "engine/sim/sim_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// The folder of small media files the tests use (tests/fixtures).
+std::string fixturesDir();
+
+class SimRuntime {
+public:
+    explicit SimRuntime(engine::SimConfig config = {}, std::string assetDir = fixturesDir());
+
+    engine::Runtime& rt() { return *rt_; }
+    engine::Runtime* operator->() { return rt_.get(); }
+
+    // Every trace line so far, and those with the given "ev".
+    const std::vector<engine::Json>& trace() const { return lines_; }
+    std::vector<engine::Json> trace(const std::string& ev) const;
+    void clearTrace() { lines_.clear(); }
+
+    // Input through the same path a finger takes; each call runs one frame.
+    void touch(engine::TouchPhase phase, double x, double y, engine::TouchId id = 1);
+    void tap(double x, double y, engine::TouchId id = 1);
+
+private:
+    engine::Trace traceOut_;
+    std::vector<engine::Json> lines_;
+    std::unique_ptr<engine::Runtime> rt_;
+};
+
+} // namespace testing_support
