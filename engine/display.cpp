@@ -144,7 +144,7 @@ void DisplayObject::dispatchEvent(const Event& e) {
 void Group::insert(const DisplayPtr& child) { insert(numChildren() + 1, child); }
 
 void Group::insert(int index, const DisplayPtr& child) {
-    if (!child || child.get() == this) return;
+    if (!child) return;
     for (const Group* p = this; p; p = p->parent_)
         if (p == child.get()) throw ProgrammingError("a group cannot be inserted into itself");
     DisplayPtr keep = child;

@@ -7,7 +7,7 @@ extern "C" {
 namespace engine {
 
 std::optional<MediaInfo> probeMedia(const std::string& file) {
-    static const bool quiet = (av_log_set_level(AV_LOG_ERROR), true);
+    static const bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
     (void)quiet;
     AVFormatContext* ctx = nullptr;
     if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;

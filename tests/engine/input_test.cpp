@@ -1,1 +1,129 @@
+// Touch delivery: top-down, consumption, app-wide listeners last, capture, taps, keys.
+#include "tests/support/sim_fixture.h"
+
 #include <gtest/gtest.h>
+
+using namespace engine;
+using testing_support::SimRuntime;
+
+namespace {
+
+struct Scene2 {
+    SimRuntime sim;
+    std::vector<std::string> log;
+    std::shared_ptr<Group> group;
+    std::shared_ptr<Rect> below, above;
+
+    // Two overlapping rectangles in a group, each logging its touches.
+    explicit Scene2(bool aboveConsumes) {
+        group = sim->newGroup();
+        below = sim->newRect(100, 100, 100, 100, group.get());
+        above = sim->newRect(120, 100, 100, 100, group.get());
+        listen(below, "below", false);
+        listen(above, "above", aboveConsumes);
+        listen(group, "group", false);
+        sim->addTouchListener([this](TouchEvent& e) {
+            log.push_back(std::string("app:") + toString(e.phase) + (e.target.expired() ? "" : "!target"));
+            return false;
+        });
+    }
+    void listen(const DisplayPtr& o, std::string name, bool consume) {
+        o->addTouchListener([this, name, consume](TouchEvent& e) {
+            log.push_back(name + ":" + toString(e.phase));
+            return consume;
+        });
+    }
+};
+
+} // namespace
+
+TEST(Input, TouchesGoTopDownThenToTheGroupThenAppWide) {
+    Scene2 s(false);
+    s.sim.touch(TouchPhase::Began, 110, 100);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"above:began", "below:began", "group:began", "app:began"}));
+}
+
+TEST(Input, ATrueResultEndsTheJourney) {
+    Scene2 s(true);
+    s.sim.touch(TouchPhase::Began, 110, 100);
+    s.sim.touch(TouchPhase::Began, 60, 100, 2); // only `below` lies there
+    EXPECT_EQ(s.log, (std::vector<std::string>{"above:began", "below:began", "group:began", "app:began"}));
+}
+
+TEST(Input, InvisibleObjectsTakeTouchesOnlyWhenHitTestable) {
+    Scene2 s(true);
+    s.above->isVisible = false;
+    s.sim.touch(TouchPhase::Began, 110, 100);
+    EXPECT_EQ(s.log.front(), "below:began");
+    s.log.clear();
+    s.above->isHitTestable = true;
+    s.sim.touch(TouchPhase::Began, 110, 100);
+    EXPECT_EQ(s.log.front(), "above:began");
+    s.log.clear();
+    s.above->isVisible = true;
+    s.above->alpha = 0; // transparent but hit-testable: still hit
+    s.sim.touch(TouchPhase::Began, 110, 100);
+    EXPECT_EQ(s.log.front(), "above:began");
+}
+
+TEST(Input, ACapturedTouchReachesItsObjectWhereverItGoes) {
+    Scene2 s(false);
+    s.sim->touches().setFocus(s.below, 1);
+    s.sim.touch(TouchPhase::Began, 400, 300);
+    s.sim.touch(TouchPhase::Moved, 150, 100); // over `above`
+    s.sim.touch(TouchPhase::Ended, 0, 0);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"below:began", "below:moved", "below:ended"}));
+    s.log.clear();
+    s.sim.touch(TouchPhase::Began, 400, 300); // the capture ended with its touch
+    EXPECT_EQ(s.log, (std::vector<std::string>{"app:began"}));
+}
+
+TEST(Input, ListenersAddedOrRemovedDuringDispatchTakeEffectSafely) {
+    SimRuntime sim;
+    auto top = sim->newRect(100, 100, 50, 50);
+    auto bottom = sim->newRect(100, 100, 50, 50);
+    bottom->toBack();
+    int bottomCalls = 0;
+    ListenerId bottomId = bottom->addTouchListener([&](TouchEvent&) {
+        ++bottomCalls;
+        return false;
+    });
+    top->addTouchListener([&](TouchEvent&) {
+        bottom->removeTouchListener(bottomId);
+        top->removeSelf(); // the object removes itself while handling its own touch
+        return false;
+    });
+    sim.touch(TouchPhase::Began, 100, 100);
+    EXPECT_EQ(bottomCalls, 0);
+    EXPECT_EQ(top->parent(), nullptr);
+}
+
+TEST(Input, TapsComeFromShortTouchesOnTheSameSpot) {
+    SimRuntime sim;
+    auto r = sim->newRect(100, 100, 100, 100);
+    int taps = 0;
+    r->addTapListener([&](TapEvent& e) {
+        ++taps;
+        EXPECT_EQ(e.target.lock(), r);
+        return true;
+    });
+    sim.tap(100, 100);
+    EXPECT_EQ(taps, 1);
+    sim.touch(TouchPhase::Began, 100, 100);
+    sim.touch(TouchPhase::Moved, 130, 100); // travelled too far
+    sim.touch(TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(Input, AnUnhandledBackKeyLeavesTheAppAHandledOneDoesNot) {
+    SimRuntime sim;
+    bool handle = true;
+    sim->addKeyListener([&](const KeyEvent& k) { return handle && k.keyName == "back"; });
+    sim->inject(KeyInput{{"back", "up"}});
+    sim->advance(20);
+    EXPECT_FALSE(sim->quitting());
+    handle = false;
+    sim->inject(KeyInput{{"back", "up"}});
+    sim->advance(20);
+    EXPECT_TRUE(sim->quitting());
+}
