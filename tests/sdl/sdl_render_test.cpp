@@ -1,0 +1,281 @@
+// What the real renderer puts on screen, read back pixel by pixel: masks on images and groups,
+// mask scale, rotation with mirroring, trimmed and @2 sheet frames, tint and alpha down the tree,
+// gradients, the letterbox margins and the video box, at two window sizes and with both the
+// default (GL) and the software renderer.
+#include "sdl_window.h"
+
+#include "engine/display.h"
+#include "engine/trace.h"
+#include "engine/video.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace engine;
+using namespace sdl_testing;
+
+namespace {
+
+const Color kGrey{0.25f, 0.25f, 0.25f, 1};
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kYellow{1, 1, 0, 1};
+const Color kMagenta{1, 0, 1, 1}, kCyan{0, 1, 1, 1}, kOrange{1, 0.5f, 0, 1}, kWhite{1, 1, 1, 1};
+const Color kClear{0, 0, 0, 0};
+const Rgb kBlack{0, 0, 0};
+
+std::shared_ptr<Bitmap> halfMask(int w, int h, bool leftHalf) {
+    return makeBitmap(w, h, [=](int x, int y) {
+        const bool shows = leftHalf ? x < w / 2 : y < h / 2;
+        return shows ? kWhite : Color{0, 0, 0, 1};
+    });
+}
+
+// Frames at base resolution in a sheet picture at twice that (as the "@2" file would be):
+// 1 plain yellow, 2 four coloured quadrants, 3 a trimmed orange square.
+SheetPtr testSheet() {
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->contentWidth = 96;
+    sheet->contentHeight = 32;
+    sheet->bitmap = makeBitmap(192, 64, [](int x, int y) {
+        if (x < 64) return kYellow;
+        if (x < 128) {
+            const bool left = x < 96, top = y < 32;
+            return top ? (left ? kGreen : kYellow) : (left ? kMagenta : kCyan);
+        }
+        return (x < 160 && y < 32) ? kOrange : kClear;
+    });
+    sheet->frames = {SheetFrame{0, 0, 32, 32}, SheetFrame{32, 0, 32, 32},
+                     SheetFrame{64, 0, 16, 16, true, 12, 4, 32, 32}};
+    return sheet;
+}
+
+template <class T>
+std::shared_ptr<T> at(std::shared_ptr<T> o, double x, double y) {
+    o->x = x;
+    o->y = y;
+    return o;
+}
+
+struct Window {
+    int width, height;
+    std::string driver;
+};
+
+std::string windowName(const testing::TestParamInfo<Window>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" +
+           (info.param.driver.empty() ? "default" : info.param.driver);
+}
+
+class RenderTest : public testing::TestWithParam<Window> {
+protected:
+    void SetUp() override {
+        std::string why;
+        backend_ = openWindow(GetParam().width, GetParam().height, GetParam().driver, why);
+        if (!backend_) GTEST_SKIP() << "no window could be opened (" << why << "); these tests need a display, e.g. xvfb-run";
+        stage_ = Group::create();
+        auto background = at(Rect::create(480, 320), 240, 160);
+        background->fill = kGrey;
+        stage_->insert(background);
+        video_ = std::make_unique<VideoView>(backend_->videoDevice(), assets_, trace_);
+    }
+
+    Rgb draw(double x, double y) {
+        backend_->present(*stage_, *video_);
+        shot_ = backend_->captureScreen();
+        return pixelAt(*shot_, backend_->screen(), x, y);
+    }
+    Rgb pixel(double x, double y) const { return pixelAt(*shot_, backend_->screen(), x, y); }
+
+    std::unique_ptr<Backend> backend_;
+    std::shared_ptr<Group> stage_;
+    Assets assets_{"."};
+    Trace trace_;
+    std::unique_ptr<VideoView> video_;
+    std::shared_ptr<Bitmap> shot_;
+};
+
+struct Expect {
+    const char* what;
+    double x, y;
+    Color color;
+};
+
+void checkAll(const std::vector<Expect>& cases, const std::function<Rgb(double, double)>& pixel) {
+    for (const Expect& e : cases)
+        EXPECT_TRUE(near(pixel(e.x, e.y), rgb(e.color))) << e.what << " at (" << e.x << ", " << e.y << ")";
+}
+
+TEST_P(RenderTest, TheSceneShowsWhereTheModelPutsIt) {
+    // A red picture whose mask (60 x 60, centred on it) shows only its left half.
+    auto masked = at(Image::create(solid(100, 100, kRed), 100, 100), 80, 80);
+    masked->mask = halfMask(60, 60, true);
+    stage_->insert(masked);
+
+    // Quadrants of frame 2, mirrored (negative xScale) and turned 90 degrees clockwise.
+    auto sprite = at(Sprite::create(testSheet(), {SpriteSequence{"all", 1, 3, 300, 0}}), 400, 80);
+    sprite->setFrame(2);
+    sprite->xScale = -1.5;
+    sprite->yScale = 1.5;
+    sprite->rotation = 90;
+    stage_->insert(sprite);
+
+    // A trimmed frame: 16 x 16 drawn at (12, 4) inside its 32 x 32 box.
+    stage_->insert(at(Image::create(testSheet(), 3), 400, 240));
+
+    // A white picture tinted orange at alpha 0.8 in a group at alpha 0.5, under a hidden rect.
+    auto faded = at(Group::create(), 240, 240);
+    faded->alpha = 0.5;
+    auto tinted = Image::create(solid(60, 60, kWhite), 60, 60);
+    tinted->tint = kOrange;
+    tinted->alpha = 0.8;
+    faded->insert(tinted);
+    auto hidden = Rect::create(60, 60);
+    hidden->fill = kWhite;
+    hidden->isVisible = false;
+    faded->insert(hidden);
+    stage_->insert(faded);
+
+    // White in the middle, blue from 40 points out.
+    auto glow = at(Rect::create(80, 80), 80, 240);
+    glow->gradient = RadialGradient{kWhite, kBlue, 0.5, 0.5, 0.5};
+    stage_->insert(glow);
+
+    draw(0, 0);
+    const double a = 0.4; // 0.5 * 0.8
+    const Color blended{float(a + (1 - a) * 0.25), float(a * 0.5 + (1 - a) * 0.25), float((1 - a) * 0.25), 1};
+    checkAll(
+             {
+                 {"mask shows", 65, 80, kRed},
+                 {"mask hides", 95, 80, kGrey},
+                 {"outside the mask's rectangle, left", 40, 80, kGrey},
+                 {"outside the mask's rectangle, above", 65, 45, kGrey},
+                 {"sprite top-left quadrant", 412, 92, kGreen},
+                 {"sprite top-right quadrant", 412, 68, kYellow},
+                 {"sprite bottom-left quadrant", 388, 92, kMagenta},
+                 {"sprite bottom-right quadrant", 388, 68, kCyan},
+                 {"trimmed frame", 404, 236, kOrange},
+                 {"left of the trimmed frame", 390, 236, kGrey},
+                 {"below the trimmed frame", 404, 250, kGrey},
+                 {"tint times alpha down the tree", 240, 240, blended},
+                 {"gradient centre", 80, 240, kWhite},
+                 {"gradient beyond its radius", 43, 203, kBlue},
+                 {"gradient halfway", 100, 240, Color{0.5f, 0.5f, 1, 1}},
+             },
+             [this](double x, double y) { return pixel(x, y); });
+}
+
+TEST_P(RenderTest, MaskedGroupShowsMoreAsItsMaskScaleGrows) {
+    auto group = at(Group::create(), 240, 80);
+    auto fill = Rect::create(100, 100);
+    fill->fill = kBlue;
+    group->insert(fill);
+    group->mask = solid(20, 20, kWhite);
+    stage_->insert(group);
+
+    struct Case {
+        double scale, maskX;
+        double x;
+        bool blue;
+    } cases[] = {
+        {1, 0, 245, true},   {1, 0, 255, false}, {2, 0, 255, true},  {2, 0, 275, false},
+        {4, 0, 275, true},   {4, 0, 285, false}, {1, 20, 265, true}, {1, 20, 245, false},
+        {-2, 0, 255, true}, // a negative scale mirrors the mask; a plain white one looks the same
+    };
+    for (const Case& c : cases) {
+        group->maskScaleX = group->maskScaleY = c.scale;
+        group->maskX = c.maskX;
+        EXPECT_TRUE(near(draw(c.x, 80), rgb(c.blue ? kBlue : kGrey)))
+            << "mask scale " << c.scale << ", maskX " << c.maskX << ", x " << c.x;
+    }
+}
+
+TEST_P(RenderTest, NestedMasksShowOnlyWhereBothShow) {
+    auto group = at(Group::create(), 240, 160);
+    group->mask = halfMask(80, 80, true); // left half of the group
+    auto image = Image::create(solid(80, 80, kGreen), 80, 80);
+    image->mask = halfMask(80, 80, false); // top half of the picture
+    group->insert(image);
+    stage_->insert(group);
+    draw(0, 0);
+    checkAll(
+             {{"both show", 220, 140, kGreen},
+              {"only the picture's mask shows", 260, 140, kGrey},
+              {"only the group's mask shows", 220, 180, kGrey},
+              {"neither shows", 260, 180, kGrey}},
+             [this](double x, double y) { return pixel(x, y); });
+}
+
+TEST_P(RenderTest, MarginsStayBlackAndDrawingReachesIntoThem) {
+    draw(0, 0);
+    const ScreenMetrics m = backend_->screen();
+    ASSERT_EQ(shot_->width(), m.pixelWidth);
+    ASSERT_EQ(shot_->height(), m.pixelHeight);
+    ASSERT_TRUE(m.originX < -1 || m.originY < -1) << "the window sizes of these tests leave margins";
+    std::vector<Point> margins;
+    if (m.originX < -1) margins = {{m.originX / 2, 160}, {480 - m.originX / 2, 160}};
+    else margins = {{240, m.originY / 2}, {240, 320 - m.originY / 2}};
+    for (Point p : margins) EXPECT_TRUE(near(pixel(p.x, p.y), kBlack)) << "margin at (" << p.x << ", " << p.y << ")";
+    EXPECT_TRUE(near(pixel(2, 2), rgb(kGrey))) << "just inside the content area";
+
+    // A full-screen background (700 x 380 points) covers the margins.
+    auto background = at(Rect::create(700, 380), 240, 160);
+    background->fill = kGreen;
+    stage_->insert(1, background);
+    stage_->child(2)->isVisible = false;
+    draw(0, 0);
+    for (Point p : margins) EXPECT_TRUE(near(pixel(p.x, p.y), rgb(kGreen))) << "margin at (" << p.x << ", " << p.y << ")";
+}
+
+TEST_P(RenderTest, AVisibleVideoViewIsDrawnAboveEverything) {
+    auto top = at(Rect::create(200, 100), 240, 160);
+    top->fill = kRed;
+    stage_->insert(top);
+    video_->show(240, 160, 100, 60);
+    EXPECT_TRUE(near(draw(240, 160), kBlack));
+    EXPECT_TRUE(near(pixel(300, 160), rgb(kRed))) << "beside the video box";
+    video_->hide();
+    EXPECT_TRUE(near(draw(240, 160), rgb(kRed)));
+}
+
+TEST_P(RenderTest, ChangedPixelsReachTheScreenAfterTheGenerationMoves) {
+    auto bitmap = solid(10, 10, kRed);
+    stage_->insert(at(Image::create(bitmap, 40, 40), 240, 160));
+    EXPECT_TRUE(near(draw(240, 160), rgb(kRed)));
+    ASSERT_TRUE(bitmap->gpu) << "the texture lives in the picture";
+    for (int i = 0; i < 10 * 10; ++i) bitmap->pixels()[i * 4 + 2] = 255; // red -> magenta
+    bitmap->generation++;
+    EXPECT_TRUE(near(draw(240, 160), rgb(kMagenta)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RenderTest,
+                         testing::Values(Window{1136, 640, ""}, Window{720, 540, ""}, Window{1136, 640, "software"},
+                                         Window{720, 540, "software"}),
+                         windowName);
+
+// A picture outlives the window that first drew it (the runtime keeps pictures across a reload,
+// tests open many windows): the next window makes its own texture.
+TEST(RenderTextures, APictureDrawnInOneWindowShowsInTheNext) {
+    auto bitmap = solid(8, 8, kCyan);
+    Assets assets{"."};
+    Trace trace;
+    for (int round = 0; round < 2; ++round) {
+        SDL_TEST_OPEN_WINDOW(backend, 480, 320, "");
+        auto stage = Group::create();
+        stage->insert(at(Image::create(bitmap, 100, 100), 240, 160));
+        VideoView video(backend->videoDevice(), assets, trace);
+        backend->present(*stage, video);
+        auto shot = backend->captureScreen();
+        EXPECT_TRUE(near(pixelAt(*shot, backend->screen(), 240, 160), rgb(kCyan))) << "window " << round + 1;
+    }
+}
+
+TEST(RenderTextures, CaptureBeforeTheFirstFrameIsABlackScreen) {
+    SDL_TEST_OPEN_WINDOW(backend, 640, 400, "");
+    auto shot = backend->captureScreen();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), backend->screen().pixelWidth);
+    EXPECT_EQ(shot->height(), backend->screen().pixelHeight);
+    EXPECT_TRUE(near(pixelAt(*shot, backend->screen(), 240, 160), kBlack));
+}
+
+} // namespace
