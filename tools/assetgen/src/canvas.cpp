@@ -201,8 +201,15 @@ Paint Paint::linear(Pt a, Color ca, Pt b, Color cb) {
     return p;
 }
 
+Paint Paint::radialFrom(Pt centre, float radius, Color inner, Color outer) {
+    Paint p = linear(centre, inner, {centre.x + radius, centre.y}, outer);
+    p.radial = true;
+    return p;
+}
+
 Color Paint::at(float x, float y) const {
     if (!gradient) return c0;
+    if (radial) return mix(c0, c1, clamp01(std::hypot(x - p0.x, y - p0.y) / std::hypot(p1.x - p0.x, p1.y - p0.y)));
     float dx = p1.x - p0.x, dy = p1.y - p0.y;
     float l2 = dx * dx + dy * dy;
     float t = l2 > 0 ? clamp01(((x - p0.x) * dx + (y - p0.y) * dy) / l2) : 0;
@@ -345,7 +352,7 @@ void Canvas::text(const std::string& utf8, float cx, float cy, float sizePts, Co
         }
         SDL_UnlockSurface(surf.get());
     };
-    if (outlinePx > 0) put(render(ptsize, outlinePx, outline), outline, -outlinePx);
+    if (outlinePx > 0) put(render(ptsize, outlinePx, outline), outline, 0);
     put(render(ptsize, 0, color), color, 0);
 }
 

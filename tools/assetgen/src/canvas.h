@@ -48,9 +48,11 @@ Shape grow(Shape s, float by);  // positive grows, negative shrinks
 struct Paint {
     Color c0, c1;
     bool gradient = false;
+    bool radial = false;  // from p0 (c0) out to the distance |p1 - p0| (c1)
     Pt p0, p1;  // linear gradient from p0 (c0) to p1 (c1), local coordinates
     Paint(Color c) : c0(c), c1(c) {}
     static Paint linear(Pt a, Color ca, Pt b, Color cb);
+    static Paint radialFrom(Pt centre, float radius, Color inner, Color outer);
     Color at(float x, float y) const;
 };
 

@@ -147,8 +147,12 @@ void background(Canvas& c, const Entry& e) {
             c.fill(ring(x, y, r, 1.6f), withAlpha(kWhite, 0.5f));
         }
     };
-    if (theme == "underwater" || theme == "splash") {
-        sky(theme == "splash" ? "#4fc3f7" : "#1e88e5", theme == "splash" ? "#0277bd" : "#0d47a1");
+    if (theme == "splash") {
+        sky("#fff59d", "#ff9800");
+        for (int i = 0; i < 40; ++i) c.fill(starShape(rng.uniform() * w, rng.uniform() * h, 4 + rng.uniform() * 6, 2, 5), withAlpha(kWhite, 0.5f));
+        bubbles(20);
+    } else if (theme == "underwater") {
+        sky("#1e88e5", "#0d47a1");
         for (int i = 0; i < 6; ++i) {
             float x = rng.uniform() * w;
             c.fill(polygon({{x - 20, 0}, {x + 30, 0}, {x + 120, h}, {x + 40, h}}), withAlpha(kWhite, 0.06f));
@@ -232,7 +236,7 @@ void rays(Canvas& c, const Entry& e) {
     for (int i = 0; i < 16; ++i) {
         float a0 = i * kPi / 8, a1 = a0 + kPi / 16;
         c.fill(polygon({{cx, cy}, {cx + std::cos(a0) * r, cy + std::sin(a0) * r}, {cx + std::cos(a1) * r, cy + std::sin(a1) * r}}),
-               Paint::linear({cx, cy}, col, {cx + r * 0.7f, cy}, withAlpha(col, 0)));
+               Paint::radialFrom({cx, cy}, std::min(W(c), H(c)) / 2, col, withAlpha(col, 0)));
     }
     // The rays fade towards the edge so the turning picture has no visible corners.
     c.fill(circle(cx, cy, r * 0.12f), withAlpha(col, col.a * 0.6f));
@@ -375,8 +379,8 @@ void infoPage(Canvas& c, const Entry& e) {
     float y = 80;
     for (size_t i = 0; i < lines.size(); ++i) {
         bool title = i == 0;
-        c.text(lines[i].get<std::string>(), w / 2, y, title ? 34 : 15, title ? hex("#0277bd") : kInk, w - 300);
-        y += title ? 56 : 34;
+        c.text(lines[i].get<std::string>(), w / 2, y, title ? 36 : 19, title ? hex("#0277bd") : kInk, w - 290);
+        y += title ? 58 : 36;
     }
     drawMotif(c, "star", 1, 190, h - 80, 50);
     drawMotif(c, "bear", 1, w - 190, h - 80, 50);
