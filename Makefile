@@ -26,12 +26,12 @@ run: assets
 test: test-fast test-asan
 
 test-fast: assets
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps assets
 	cmake -S . -B $(ASAN_BUILD) -DNOBBELO_SANITIZE=ON -DNOBBELO_BENCH=OFF -DNOBBELO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow-under-asan
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/bench/engine_bench
