@@ -143,7 +143,10 @@ SDL_Texture* TreeRenderer::gradientTexture(const RadialGradient& g, double width
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_(std::make_shared<int>(0)) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+        splitTurnedQuads_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     // Layers hold premultiplied colour (drawing with the usual blend into a transparent target
     // gives that), so they go back with "one, one minus source alpha".
     premultipliedOver_ = SDL_ComposeCustomBlendMode(
@@ -280,6 +283,13 @@ void TreeRenderer::quad(SDL_Texture* texture, const Affine& t, const Bounds& box
         v[i] = SDL_Vertex{{float(p.x), float(p.y)}, color, tex[i]};
     }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    if (splitTurnedQuads_ && (t.b != 0 || t.c != 0)) {
+        // The software renderer takes a pair of triangles that forms an upright rectangle for a
+        // plain copy and then loses a quarter turn; one triangle at a time keeps it honest.
+        SDL_RenderGeometry(renderer_, texture, v, 4, indices, 3);
+        SDL_RenderGeometry(renderer_, texture, v, 4, indices + 3, 3);
+        return;
+    }
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
 }
 

@@ -85,6 +85,7 @@ private:
     SDL_BlendMode multiplyByMask_ = SDL_BLENDMODE_INVALID;
     SDL_BlendMode premultipliedOver_ = SDL_BLENDMODE_INVALID;
     int maxTexture_ = 0;
+    bool splitTurnedQuads_ = false;
     int width_ = 0, height_ = 0;
     bool drawn_ = false;
     std::vector<Target> targets_; // [0] the frame, then one layer per mask depth

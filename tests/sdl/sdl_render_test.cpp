@@ -119,6 +119,12 @@ TEST_P(RenderTest, TheSceneShowsWhereTheModelPutsIt) {
     sprite->rotation = 90;
     stage_->insert(sprite);
 
+    // The same frame only mirrored: the software renderer copies such quads as rectangles.
+    auto mirrored = at(Sprite::create(testSheet(), {SpriteSequence{"all", 1, 3, 300, 0}}), 160, 160);
+    mirrored->setFrame(2);
+    mirrored->xScale = -1;
+    stage_->insert(mirrored);
+
     // A trimmed frame: 16 x 16 drawn at (12, 4) inside its 32 x 32 box.
     stage_->insert(at(Image::create(testSheet(), 3), 400, 240));
 
@@ -153,6 +159,10 @@ TEST_P(RenderTest, TheSceneShowsWhereTheModelPutsIt) {
                  {"sprite top-right quadrant", 412, 68, kYellow},
                  {"sprite bottom-left quadrant", 388, 92, kMagenta},
                  {"sprite bottom-right quadrant", 388, 68, kCyan},
+                 {"mirrored sprite top-left quadrant", 168, 152, kGreen},
+                 {"mirrored sprite top-right quadrant", 152, 152, kYellow},
+                 {"mirrored sprite bottom-left quadrant", 168, 168, kMagenta},
+                 {"mirrored sprite bottom-right quadrant", 152, 168, kCyan},
                  {"trimmed frame", 404, 236, kOrange},
                  {"left of the trimmed frame", 390, 236, kGrey},
                  {"below the trimmed frame", 404, 250, kGrey},

@@ -1,0 +1,231 @@
+#include "engine/sdl/sdl_backend.h"
+
+#include "engine/sdl/sdl_input.h"
+#include "engine/sdl/sdl_renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+// Stand-ins until the SDL_mixer and FFmpeg devices are wired in: nothing loads, nothing plays.
+class SilentAudioDevice : public AudioDevice {
+public:
+    std::unique_ptr<DeviceSound> load(const std::string&, bool) override { return nullptr; }
+    bool start(DeviceSound&, int, int, double, std::function<void(bool)>) override { return false; }
+    void stop(int) override {}
+    void setVolume(int, double) override {}
+    void rewind(DeviceSound&) override {}
+};
+
+class BlankVideoDevice : public VideoDevice {
+public:
+    bool open(const std::string&) override { return false; }
+    void close() override {}
+    void play(std::function<void()>) override {}
+    void pause() override {}
+    void seekToStart() override {}
+};
+
+bool isMobile(const std::string& platform) { return platform == "Android" || platform == "iOS"; }
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+class SdlBackend : public Backend {
+public:
+    explicit SdlBackend(const Options& options) : options_(options) {}
+    ~SdlBackend() override;
+
+    bool open(std::string& error);
+
+    std::string platformName() const override { return SDL_GetPlatform(); }
+    bool isSimulator() const override {
+        if (options_.touchDevice) return !*options_.touchDevice;
+        return !isMobile(platformName());
+    }
+    ScreenMetrics screen() const override { return metrics_; }
+    double now() const override { return double(SDL_GetTicks64() - startTicks_); }
+    void waitForNextFrame() override;
+    void pollInput(std::vector<InputEvent>& out) override;
+    void present(const Group& stage, const VideoView& video) override;
+    std::shared_ptr<Bitmap> captureScreen() override;
+    AudioDevice& audioDevice() override { return *audio_; }
+    VideoDevice& videoDevice() override { return *video_; }
+    void openURL(const std::string& url) override {
+        if (SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "sdl: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+    }
+
+private:
+    void refreshGeometry();
+    void toggleFullscreen();
+    double preciseMs() const {
+        return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
+    }
+
+    Options options_;
+    bool subsystems_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<sdl::TreeRenderer> tree_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<VideoDevice> video_;
+    sdl::InputMapper input_;
+    ScreenMetrics metrics_;
+    bool fitted_ = false;
+    bool vsync_ = false;
+    Uint64 startTicks_ = 0;
+    double lastFrame_ = 0;
+};
+
+SdlBackend::~SdlBackend() {
+    // The devices may hold textures or audio of SDL's, so they go before the renderer and SDL.
+    video_.reset();
+    audio_.reset();
+    tree_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (subsystems_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlBackend::open(std::string& error) {
+    const char* howToRun = "; run with --headless to use the app without a window";
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Without these SDL would fail later with a less helpful message (or pick a dummy driver).
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = std::string("no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)") + howToRun;
+        return false;
+    }
+#endif
+    // One pointer per finger: SDL's own touch-to-mouse and mouse-to-touch copies would double them.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A child's first tap on a window without focus should count.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // We only draw through SDL_Render, so batching is safe even when a driver is forced.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
+        return false;
+    }
+    subsystems_ = true;
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Nobbelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, options_.windowWidth), std::max(1, options_.windowHeight), flags);
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1,
+                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) {
+        std::fprintf(stderr, "sdl: no hardware renderer (%s), drawing in software\n", SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    SDL_RendererInfo info{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
+        error = std::string("cannot create a renderer with render targets: ") + SDL_GetError();
+        return false;
+    }
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    tree_ = std::make_unique<sdl::TreeRenderer>(renderer_);
+    audio_ = std::make_unique<SilentAudioDevice>();
+    video_ = std::make_unique<BlankVideoDevice>();
+
+    refreshGeometry();
+    startTicks_ = SDL_GetTicks64();
+    lastFrame_ = preciseMs();
+    return true;
+}
+
+void SdlBackend::refreshGeometry() {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (dw <= 0 || dh <= 0) return; // minimised: keep the last good metrics
+    if (!fitted_ || dw != metrics_.pixelWidth || dh != metrics_.pixelHeight) metrics_ = ScreenMetrics::fit(dw, dh);
+    fitted_ = true;
+    input_.setGeometry(sdl::PointerGeometry{ww, wh, metrics_});
+}
+
+void SdlBackend::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    refreshGeometry();
+}
+
+void SdlBackend::waitForNextFrame() {
+    // With vsync the present already waited for the screen; the delay only holds back screens
+    // faster than 60 Hz, and leaves 2 ms so that the next vblank is not missed.
+    const double due = lastFrame_ + kFrameMs - (vsync_ ? 2.0 : 0.0);
+    double now = preciseMs();
+    if (now < due) {
+        SDL_Delay(Uint32(due - now));
+        now = preciseMs();
+    }
+    // Without vsync keep an even beat; after a long stall start afresh rather than rush.
+    lastFrame_ = (vsync_ || now - due > kFrameMs) ? now : due;
+}
+
+void SdlBackend::pollInput(std::vector<InputEvent>& out) {
+    refreshGeometry();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                refreshGeometry();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat) toggleFullscreen();
+                continue;
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            tree_->deviceReset();
+            continue;
+        default:
+            break;
+        }
+        input_.translate(e, out);
+    }
+}
+
+void SdlBackend::present(const Group& stage, const VideoView& video) {
+    refreshGeometry();
+    tree_->draw(stage, video, metrics_);
+    tree_->present();
+}
+
+std::shared_ptr<Bitmap> SdlBackend::captureScreen() {
+    return tree_->capture(metrics_.pixelWidth, metrics_.pixelHeight);
+}
+
+} // namespace
+
+std::unique_ptr<Backend> createSdlBackend(const Options& options, std::string& error) {
+    auto backend = std::make_unique<SdlBackend>(options);
+    if (!backend->open(error)) return nullptr;
+    return backend;
+}
+
+std::string sdlPrefPath() {
+    char* path = SDL_GetPrefPath("", "Nobbelo");
+    if (!path) return "";
+    std::string out = path;
+    SDL_free(path);
+    return out;
+}
+
+} // namespace engine
