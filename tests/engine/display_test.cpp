@@ -147,7 +147,9 @@ TEST(Display, SpritesStepThroughTheirSequencesOnTheClock) {
     ASSERT_EQ(shown.size(), 4u);
     for (std::size_t i = 1; i < shown.size(); ++i) {
         EXPECT_EQ(shown[i].second, int(i) + 1);
-        if (i > 1) EXPECT_NEAR(shown[i].first - shown[i - 1].first, 100, 1e-6);
+        if (i > 1) {
+            EXPECT_NEAR(shown[i].first - shown[i - 1].first, 100, 1e-6);
+        }
     }
     EXPECT_EQ(sp->frame(), 4); // held on the last frame
     EXPECT_FALSE(sp->isPlaying());
