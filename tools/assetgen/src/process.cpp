@@ -35,7 +35,32 @@ void requireProgram(const std::string& name, const std::string& debianPackage) {
         throw std::runtime_error(name + " was not found on PATH; install the Debian package '" + debianPackage + "'");
 }
 
-void runProgram(const std::vector<std::string>& argv, const Feeder& feed) {
+namespace {
+void runWith(const std::vector<std::string>& argv, const Feeder& feed, FILE* out);
+}
+
+void runProgram(const std::vector<std::string>& argv, const Feeder& feed) { runWith(argv, feed, nullptr); }
+
+std::string captureProgram(const std::vector<std::string>& argv) {
+    FILE* out = std::tmpfile();
+    if (!out) throw std::runtime_error("cannot create a temporary file");
+    try {
+        runWith(argv, {}, out);
+    } catch (...) {
+        std::fclose(out);
+        throw;
+    }
+    std::string text;
+    std::rewind(out);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
+    std::fclose(out);
+    return text;
+}
+
+namespace {
+void runWith(const std::vector<std::string>& argv, const Feeder& feed, FILE* out) {
     std::string exe = findProgram(argv.at(0));
     if (exe.empty()) throw std::runtime_error(argv[0] + " was not found on PATH");
     std::vector<char*> args;
@@ -54,7 +79,8 @@ void runProgram(const std::vector<std::string>& argv, const Feeder& feed) {
     posix_spawn_file_actions_init(&fa);
     if (feed) posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
     else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (out) posix_spawn_file_actions_adddup2(&fa, fileno(out), 1);
+    else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, fileno(err), 2);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, args.data(), environ);
@@ -98,5 +124,6 @@ void runProgram(const std::vector<std::string>& argv, const Feeder& feed) {
     }
     std::fclose(err);
 }
+}  // namespace
 
 }  // namespace assetgen

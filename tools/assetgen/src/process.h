@@ -18,4 +18,7 @@ void requireProgram(const std::string& name, const std::string& debianPackage);
 using Feeder = std::function<void(const std::function<void(const void*, size_t)>& write)>;
 void runProgram(const std::vector<std::string>& argv, const Feeder& feed = {});
 
+// Runs argv and returns what it wrote to its standard output.
+std::string captureProgram(const std::vector<std::string>& argv);
+
 }  // namespace assetgen
