@@ -1,0 +1,156 @@
+#include "engine/sdl/sdl_audio_mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// SDL_mixer's callbacks are plain functions without user data, so the listeners live here.
+struct Listeners {
+    std::mutex mutex; // taken with the mixer locked (see the header's lock order)
+    std::function<void(int)> channelFinished;
+    std::function<void()> musicFinished;
+    std::vector<std::pair<int, SdlMixer::Postmix>> postmix;
+    int nextPostmixId = 1;
+};
+
+Listeners& listeners() {
+    static Listeners l;
+    return l;
+}
+
+std::mutex& openMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::weak_ptr<SdlMixer>& openMixer() {
+    static std::weak_ptr<SdlMixer> m;
+    return m;
+}
+
+void SDLCALL channelFinished(int channel) {
+    auto& l = listeners();
+    std::lock_guard lock(l.mutex);
+    if (l.channelFinished) l.channelFinished(channel);
+}
+
+void SDLCALL musicFinished() {
+    auto& l = listeners();
+    std::lock_guard lock(l.mutex);
+    if (l.musicFinished) l.musicFinished();
+}
+
+void SDLCALL postmixEffect(int /*channel*/, void* stream, int bytes, void* /*udata*/) {
+    auto& l = listeners();
+    std::lock_guard lock(l.mutex);
+    for (auto& [id, fn] : l.postmix)
+        fn(static_cast<std::uint8_t*>(stream), bytes);
+}
+
+bool openDevice(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    // Only the rate may differ from what we ask: the video's sound is converted to the rate the
+    // device runs at, and a fixed sample format keeps the mixing of that sound simple.
+    if (Mix_OpenAudioDevice(SdlMixer::kFrequency, AUDIO_S16SYS, 2, SdlMixer::kBufferFrames, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<SdlMixer> SdlMixer::acquire(std::string& error) {
+    std::lock_guard lock(openMutex());
+    if (auto open = openMixer().lock()) return open;
+
+    std::string why;
+    if (!openDevice(why)) {
+        // No usable device: the dummy driver consumes samples at the real rate, so playbacks
+        // still end after their duration and nothing else has to know.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        std::string dummyWhy;
+        bool ok = openDevice(dummyWhy);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!ok) {
+            error = "cannot open audio: " + why + "; dummy driver: " + dummyWhy;
+            return nullptr;
+        }
+    }
+
+    std::shared_ptr<SdlMixer> mixer(new SdlMixer);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    mixer->frequency_ = frequency;
+    mixer->channels_ = channels;
+    mixer->format_ = format;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    mixer->driver_ = driver ? driver : "";
+
+    Mix_Init(MIX_INIT_MP3);
+    Mix_AllocateChannels(kMixChannels);
+    Mix_ChannelFinished(channelFinished);
+    Mix_HookMusicFinished(musicFinished);
+    Mix_RegisterEffect(MIX_CHANNEL_POST, postmixEffect, nullptr, nullptr);
+    openMixer() = mixer;
+    return mixer;
+}
+
+SdlMixer::~SdlMixer() {
+    std::lock_guard lock(openMutex());
+    Mix_UnregisterEffect(MIX_CHANNEL_POST, postmixEffect);
+    {
+        auto& l = listeners();
+        std::lock_guard listenersLock(l.mutex);
+        l.channelFinished = nullptr;
+        l.musicFinished = nullptr;
+        l.postmix.clear();
+    }
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    Mix_ChannelFinished(nullptr);
+    Mix_HookMusicFinished(nullptr);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlMixer::onChannelFinished(std::function<void(int)> fn) {
+    auto& l = listeners();
+    std::lock_guard lock(l.mutex);
+    l.channelFinished = std::move(fn);
+}
+
+void SdlMixer::onMusicFinished(std::function<void()> fn) {
+    auto& l = listeners();
+    std::lock_guard lock(l.mutex);
+    l.musicFinished = std::move(fn);
+}
+
+int SdlMixer::addPostmix(Postmix fn) {
+    auto& l = listeners();
+    std::lock_guard lock(l.mutex);
+    int id = l.nextPostmixId++;
+    l.postmix.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void SdlMixer::removePostmix(int id) {
+    auto& l = listeners();
+    std::lock_guard lock(l.mutex);
+    std::erase_if(l.postmix, [id](const auto& entry) { return entry.first == id; });
+}
+
+} // namespace engine

@@ -1,0 +1,62 @@
+// The one SDL_mixer output of a run, shared by the sdl audio device (sounds and the music stream)
+// and the sdl video device (the sound track of a video, mixed in after everything else).
+//
+// SDL_mixer is a process-wide singleton with process-wide callbacks; this wrapper opens it once,
+// keeps it open while anybody holds it, and routes its callbacks to whoever registered.
+//
+// Threads: the callbacks run on SDL's audio thread with the mixer locked, or on the thread that
+// called Mix_HaltChannel / Mix_HaltMusic. Lock order is always: mixer lock -> this wrapper's
+// lock -> the listener's own lock. So never call a Mix_ function while holding a lock that a
+// callback takes.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class SdlMixer {
+  public:
+    static constexpr int kFrequency = 44100;
+    // Sample frames per mixer callback: 512 frames are 11.6 ms at 44.1 kHz, well inside the
+    // 25 ms a tap may take to be heard; 1024 is the most we allow.
+    static constexpr int kBufferFrames = 512;
+    static constexpr int kMixChannels = 32;
+
+    // Opens the default audio device, or SDL's "dummy" driver when none can be opened (no sound
+    // card, CI), so that playbacks still take their real time. Null only when even that fails.
+    static std::shared_ptr<SdlMixer> acquire(std::string& error);
+    ~SdlMixer();
+    SdlMixer(const SdlMixer&) = delete;
+    SdlMixer& operator=(const SdlMixer&) = delete;
+
+    int frequency() const { return frequency_; }
+    int channels() const { return channels_; }
+    std::uint16_t format() const { return format_; } // an SDL_AudioFormat
+    int bufferFrames() const { return bufferFrames_; }
+    double bufferMs() const { return 1000.0 * bufferFrames_ / frequency_; }
+    const std::string& driver() const { return driver_; }
+    bool isDummy() const { return driver_ == "dummy"; }
+
+    // Mix_ChannelFinished / Mix_HookMusicFinished, one listener each (empty to remove).
+    void onChannelFinished(std::function<void(int mixChannel)> fn);
+    void onMusicFinished(std::function<void()> fn);
+
+    // Sources mixed into the output after the channels and the music, on the audio thread:
+    // fn(stream, bytes) adds its samples to `stream` (the device's format). Once removePostmix
+    // has returned, the source is not running and will not run again.
+    using Postmix = std::function<void(std::uint8_t* stream, int bytes)>;
+    int addPostmix(Postmix fn);
+    void removePostmix(int id);
+
+  private:
+    SdlMixer() = default;
+
+    int frequency_ = kFrequency, channels_ = 2;
+    std::uint16_t format_ = 0;
+    int bufferFrames_ = kBufferFrames;
+    std::string driver_;
+};
+
+} // namespace engine
