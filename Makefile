@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-fast test-asan bench format clean
+.PHONY: deps build assets run test test-fast test-asan fuzz bench format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,8 +22,8 @@ assets: build
 run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)
 
-# Everything CI runs: the suite, then the suite again under AddressSanitizer and UBSan.
-test: test-fast test-asan
+# Everything CI runs: the suite, the suite again under AddressSanitizer and UBSan, the fuzzers.
+test: test-fast test-asan fuzz
 
 test-fast: assets
 	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
@@ -33,6 +33,20 @@ test-asan: deps assets
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
+# Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DNOBBELO_FUZZ=ON -DBUILD_TESTING=OFF \
+	    -DNOBBELO_BENCH=OFF -DNOBBELO_ASSETGEN=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for f in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
+	    [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	    echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 $(FUZZ_BUILD)/corpus/$$name \
+	        $$( [ -d fuzz/corpus/$$name ] && echo fuzz/corpus/$$name ) || exit 1; \
+	done
+
 bench: build
 	$(BUILD)/bench/engine_bench
 
@@ -40,4 +54,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
