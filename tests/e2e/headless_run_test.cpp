@@ -77,6 +77,23 @@ TEST(HeadlessRun, BadInputEndsWithAMessageAndANonZeroCode) {
     }
 }
 
+// The standing check against the asset pack: a tour of the app names no file the pack lacks.
+TEST(HeadlessRun, ATourOfTheAppFindsEveryPictureAndSound) {
+    std::ifstream in(NOBBELO_TOUR);
+    std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    AppRun r = runApp("--assets " NOBBELO_PACK, script);
+    EXPECT_EQ(r.exitCode, 0) << r.other;
+    int loads = 0;
+    for (const auto& j : r.trace) {
+        EXPECT_FALSE(j["ev"] == "image" && j["op"] == "missing") << j.dump();
+        if (j["ev"] == "sound" && (j["op"] == "load" || j["op"] == "stream")) {
+            ++loads;
+            EXPECT_TRUE(j["ok"].get<bool>()) << j.dump();
+        }
+    }
+    EXPECT_GT(loads, 0);
+}
+
 TEST(HeadlessRun, StopsAtItsDuration) {
     AppRun r = runApp("--duration 500");
     EXPECT_EQ(r.exitCode, 0);

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 // What `done` reported, in arrival order, from whichever thread.
 class Completions {
-  public:
+public:
     std::function<void(bool)> on(int channel) {
         return [this, channel](bool completed) {
             std::lock_guard lock(mutex_);
@@ -55,14 +55,14 @@ class Completions {
         return seen_;
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Done> seen_;
 };
 
 class SdlAudioTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         setenv("SDL_AUDIODRIVER", "dummy", 0); // a real device only when the caller asks for one
         av_log_set_level(AV_LOG_ERROR);
@@ -226,7 +226,7 @@ TEST_F(SdlAudioTest, ThroughTheEngineACompletionArrivesOnTheMainThreadWithItsCha
 
 // Counts the sample frames of the mixer's output that carry sound.
 class LoudFrames {
-  public:
+public:
     explicit LoudFrames(const std::shared_ptr<engine::SdlMixer>& mixer) : mixer_(mixer) {
         id_ = mixer_->addPostmix([this](std::uint8_t* stream, int bytes) {
             const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
@@ -237,7 +237,7 @@ class LoudFrames {
     ~LoudFrames() { mixer_->removePostmix(id_); }
     long count() const { return count_; }
 
-  private:
+private:
     std::shared_ptr<engine::SdlMixer> mixer_;
     int id_;
     std::atomic<long> count_{0};

@@ -113,7 +113,7 @@ std::string addAudio(Track& t, AVFormatContext* format, const AVCodec* codec) {
 
 // Sine samples in whatever format the encoder takes, converted from interleaved floats.
 class ToneSource {
-  public:
+public:
     ToneSource(const Track& t, double hz) : hz_(hz) {
         AVChannelLayout stereo;
         av_channel_layout_default(&stereo, 2);
@@ -136,7 +136,7 @@ class ToneSource {
     }
     std::int64_t written() const { return n_; }
 
-  private:
+private:
     double hz_;
     SwrContext* swr_ = nullptr;
     std::int64_t n_ = 0;
