@@ -1,0 +1,38 @@
+// The app's configuration, as data: the display configuration the platform reads and the app
+// configuration start-up reads. Nothing else in the app hard-codes these values.
+#pragma once
+#include "engine/options.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct DisplayConfig {
+    // Given in portrait terms; the app runs in landscape on 480 x 320 points, centre (240, 160).
+    int contentWidth = 320, contentHeight = 480;
+    std::string scaleMode = "letterbox";
+    std::vector<std::pair<std::string, double>> imageSuffixes = {{"@2", 2}, {"@4", 4}};
+    int fps = 60;
+    std::vector<std::string> iosNotificationKinds = {"badge", "sound", "alert"};
+    std::string appName = "Nobbelo";
+    std::string version = "1.1.1";
+    std::string buildMode = "release";
+};
+inline const DisplayConfig kDisplayConfig;
+
+struct AppConfig {
+    // "all": the child chooses on the language screen at every start; a code ("dk", "no", "se",
+    // "nl") fixes the language and skips that screen.
+    std::string language = "all";
+    // Replaces the clock seed of the first frame (reproducible runs).
+    std::optional<unsigned> seed;
+    // Folder of the maker's service library (pelko.LIB_PATH).
+    std::string libPath = "lib/com/pelko/";
+};
+
+// This build's configuration with the command line's overrides (--language, --seed).
+AppConfig appConfigFor(const engine::Options& options);
+
+} // namespace app
