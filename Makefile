@@ -31,7 +31,7 @@ test-fast: assets
 test-asan: deps assets
 	cmake -S . -B $(ASAN_BUILD) -DNOBBELO_SANITIZE=ON -DNOBBELO_BENCH=OFF -DNOBBELO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any).
 FUZZ_BUILD ?= build-fuzz
