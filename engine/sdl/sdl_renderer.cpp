@@ -1,7 +1,8 @@
 // [SECTION] Textures in Bitmap::gpu
-// [SECTION] Frame and layers
-// [SECTION] The tree
+// [SECTION] Set-up
+// [SECTION] Building the command list
 // [SECTION] Masks
+// [SECTION] Running the list
 // [SECTION] Capture
 #include "engine/sdl/sdl_renderer.h"
 
@@ -22,6 +23,7 @@ struct GpuSlot {
     SDL_Texture* color = nullptr;
     SDL_Texture* mask = nullptr;
     std::uint64_t colorGeneration = 0, maskGeneration = 0;
+    bool opaque = false; // every pixel fully opaque: drawn without blending when not faded
     bool failed = false; // too large or unsupported: not retried every frame
 };
 
@@ -63,15 +65,26 @@ std::uint32_t packed(const Color& c) {
            std::uint32_t(channel(c.b)) << 8 | channel(c.a);
 }
 
+bool isOpaque(const Bitmap& b) {
+    const std::uint8_t* p = b.pixels();
+    const std::size_t n = std::size_t(b.width()) * b.height();
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i * 4 + 3] != 255) return false;
+    return true;
+}
+
 } // namespace
 
-SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap) {
+SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
     GpuSlot& slot = slotFor(bitmap, token_);
+    opaque = false;
     if (slot.failed) return nullptr;
     if (slot.color && slot.colorGeneration != bitmap.generation) {
         SDL_UpdateTexture(slot.color, nullptr, bitmap.pixels(), bitmap.width() * 4);
         slot.colorGeneration = bitmap.generation;
+        slot.opaque = isOpaque(bitmap);
     }
+    opaque = slot.opaque;
     if (slot.color) return slot.color;
     if (bitmap.width() <= 0 || bitmap.height() <= 0 ||
         (maxTexture_ > 0 && std::max(bitmap.width(), bitmap.height()) > maxTexture_)) {
@@ -82,6 +95,7 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap) {
     }
     slot.color = makeTexture(renderer_, bitmap.width(), bitmap.height(), bitmap.pixels(), SDL_BLENDMODE_BLEND);
     slot.colorGeneration = bitmap.generation;
+    slot.opaque = opaque = isOpaque(bitmap);
     if (!slot.color) {
         std::fprintf(stderr, "sdl: texture failed: %s\n", SDL_GetError());
         slot.failed = true;
@@ -139,7 +153,7 @@ SDL_Texture* TreeRenderer::gradientTexture(const RadialGradient& g, double width
     return t;
 }
 
-// [SECTION] Frame and layers
+// [SECTION] Set-up
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_(std::make_shared<int>(0)) {
     SDL_RendererInfo info{};
@@ -164,93 +178,21 @@ TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_
 
 TreeRenderer::~TreeRenderer() {
     token_.reset(); // textures still in bitmaps must not be destroyed after the renderer
-    releaseTargets();
-    for (auto& [k, t] : gradients_) SDL_DestroyTexture(t);
-}
-
-void TreeRenderer::releaseTargets() {
-    for (Target& t : targets_)
-        if (t.texture) SDL_DestroyTexture(t.texture);
-    targets_.clear();
+    for (SDL_Texture* t : layers_)
+        if (t) SDL_DestroyTexture(t);
     if (staging_) SDL_DestroyTexture(staging_);
-    staging_ = nullptr;
-    width_ = height_ = 0;
-    drawn_ = false;
+    for (auto& [k, t] : gradients_) SDL_DestroyTexture(t);
 }
 
 void TreeRenderer::deviceReset() {
     // The old textures died with the device: forget them without destroying them twice.
     token_ = std::make_shared<int>(0);
-    for (Target& t : targets_) t.texture = nullptr;
-    targets_.clear();
+    layers_.clear();
     staging_ = nullptr;
     gradients_.clear();
-    width_ = height_ = 0;
-    drawn_ = false;
 }
 
-void TreeRenderer::ensureTargets(int width, int height) {
-    if (width == width_ && height == height_ && !targets_.empty()) return;
-    releaseTargets();
-    width_ = width;
-    height_ = height;
-    targets_.resize(1);
-}
-
-void TreeRenderer::bind(std::size_t depth) {
-    Target& t = targets_.at(depth);
-    if (!t.texture) {
-        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
-        if (t.texture) {
-            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
-            SDL_SetTextureBlendMode(t.texture, depth == 0 ? SDL_BLENDMODE_NONE
-                                               : masksOnGpu_ ? premultipliedOver_
-                                                             : SDL_BLENDMODE_BLEND);
-        } else {
-            std::fprintf(stderr, "sdl: render target failed: %s\n", SDL_GetError());
-        }
-    }
-    SDL_SetRenderTarget(renderer_, t.texture);
-    if (depth == 0) SDL_RenderSetClipRect(renderer_, nullptr);
-    else SDL_RenderSetClipRect(renderer_, &t.clip);
-}
-
-void TreeRenderer::draw(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
-    ensureTargets(m.pixelWidth, m.pixelHeight);
-    targets_[0].clip = SDL_Rect{0, 0, width_, height_};
-    bind(0);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-
-    const double s = m.pixelsPerPoint;
-    const Affine toPixels{s, 0, 0, s, -m.originX * s, -m.originY * s};
-    const Group* root = &stage;
-    const Affine above = root->parent() ? toPixels * root->parent()->contentTransform() : toPixels;
-    drawNode(stage, above, 1.0, 0);
-
-    if (video.visible()) {
-        const Bounds b = toPixels.applyToBox(video.box());
-        const SDL_FRect r{float(b.xMin), float(b.yMin), float(b.width()), float(b.height())};
-        if (videoPainter_) {
-            videoPainter_(renderer_, r);
-        } else {
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderFillRectF(renderer_, &r);
-        }
-    }
-    drawn_ = true;
-}
-
-void TreeRenderer::present() {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    if (!targets_.empty() && targets_[0].texture) SDL_RenderCopy(renderer_, targets_[0].texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-}
-
-// [SECTION] The tree
+// [SECTION] Building the command list
 
 namespace {
 
@@ -268,29 +210,57 @@ SDL_Color multiply(const Color& a, const Color& b, double alpha) {
     return vertexColor(Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}, alpha);
 }
 
+const SDL_Color kWhite{255, 255, 255, 255};
+const int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
 } // namespace
 
-void TreeRenderer::quad(SDL_Texture* texture, const Affine& t, const Bounds& box, const Bounds& uv,
-                        SDL_Color color) {
+void TreeRenderer::draw(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
+    if (m.pixelWidth != width_ || m.pixelHeight != height_) {
+        for (SDL_Texture* t : layers_)
+            if (t) SDL_DestroyTexture(t);
+        layers_.clear();
+        if (staging_) SDL_DestroyTexture(staging_);
+        staging_ = nullptr;
+        width_ = m.pixelWidth;
+        height_ = m.pixelHeight;
+    }
+    commands_.clear();
+    vertices_.clear();
+    kept_.clear();
+    clips_.assign(1, SDL_Rect{0, 0, width_, height_});
+
+    const double s = m.pixelsPerPoint;
+    const Affine toPixels{s, 0, 0, s, -m.originX * s, -m.originY * s};
+    drawNode(stage, stage.parent() ? toPixels * stage.parent()->contentTransform() : toPixels, 1.0, 0);
+
+    if (video.visible()) {
+        const Bounds b = toPixels.applyToBox(video.box());
+        Command c{Op::Video};
+        c.videoBox = SDL_FRect{float(b.xMin), float(b.yMin), float(b.width()), float(b.height())};
+        commands_.push_back(c);
+    }
+    drawn_ = true;
+    run(nullptr, true);
+}
+
+const Bitmap* TreeRenderer::keep(const std::shared_ptr<const Bitmap>& bitmap) {
+    kept_.push_back(bitmap);
+    return bitmap.get();
+}
+
+std::size_t TreeRenderer::addQuad(const Affine& t, const Bounds& box, const Bounds& uv, SDL_Color color) {
+    const std::size_t first = vertices_.size();
     const Point corners[4] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
     const SDL_FPoint tex[4] = {{float(uv.xMin), float(uv.yMin)},
                                {float(uv.xMax), float(uv.yMin)},
                                {float(uv.xMax), float(uv.yMax)},
                                {float(uv.xMin), float(uv.yMax)}};
-    SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
         const Point p = t.apply(corners[i]);
-        v[i] = SDL_Vertex{{float(p.x), float(p.y)}, color, tex[i]};
+        vertices_.push_back(SDL_Vertex{{float(p.x), float(p.y)}, color, tex[i]});
     }
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    if (splitTurnedQuads_ && (t.b != 0 || t.c != 0)) {
-        // The software renderer takes a pair of triangles that forms an upright rectangle for a
-        // plain copy and then loses a quarter turn; one triangle at a time keeps it honest.
-        SDL_RenderGeometry(renderer_, texture, v, 4, indices, 3);
-        SDL_RenderGeometry(renderer_, texture, v, 4, indices + 3, 3);
-        return;
-    }
-    SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+    return first;
 }
 
 void TreeRenderer::drawNode(const DisplayObject& o, const Affine& parent, double parentAlpha, std::size_t depth) {
@@ -319,10 +289,8 @@ void TreeRenderer::drawContent(const DisplayObject& o, const Affine& t, double a
 
 void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha) {
     const SheetPtr& sheet = image.sheet();
-    const Bitmap* bitmap = sheet ? sheet->bitmap.get() : image.bitmap().get();
-    if (!bitmap) return;
-    SDL_Texture* texture = colorTexture(*bitmap);
-    if (!texture) return;
+    const std::shared_ptr<const Bitmap>& bitmap = sheet ? sheet->bitmap : image.bitmap();
+    if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return;
 
     const double ox = -image.anchorX * image.width(), oy = -image.anchorY * image.height();
     const Bounds drawn = image.drawnBox();
@@ -333,20 +301,28 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha) 
         const double s = sheet->pixelScale(), w = bitmap->width(), h = bitmap->height();
         uv = Bounds{f.x * s / w, f.y * s / h, (f.x + f.width) * s / w, (f.y + f.height) * s / h};
     }
-    quad(texture, t, box, uv, vertexColor(image.tint, alpha));
+    Command c{Op::Quad, Tex::Picture};
+    c.bitmap = keep(bitmap);
+    c.vertex = addQuad(t, box, uv, vertexColor(image.tint, alpha));
+    c.turned = t.b != 0 || t.c != 0;
+    commands_.push_back(c);
 }
 
 void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha) {
     const double ox = -rect.anchorX * rect.width(), oy = -rect.anchorY * rect.height();
     const Bounds box{ox, oy, ox + rect.width(), oy + rect.height()};
-    if (rect.gradient) {
-        if (SDL_Texture* g = gradientTexture(*rect.gradient, rect.width(), rect.height())) {
-            quad(g, t, box, Bounds{0, 0, 1, 1}, vertexColor(rect.tint, alpha));
-            return;
-        }
+    Command c{Op::Quad, Tex::None};
+    if (rect.gradient && rect.width() > 0 && rect.height() > 0) {
+        c.tex = Tex::Gradient;
+        c.gradient = *rect.gradient;
+        c.width = rect.width();
+        c.height = rect.height();
+        c.vertex = addQuad(t, box, Bounds{0, 0, 1, 1}, vertexColor(rect.tint, alpha));
+    } else {
+        c.vertex = addQuad(t, box, Bounds{0, 0, 1, 1}, multiply(rect.fill, rect.tint, alpha));
     }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    quad(nullptr, t, box, Bounds{0, 0, 1, 1}, multiply(rect.fill, rect.tint, alpha));
+    c.turned = t.b != 0 || t.c != 0;
+    commands_.push_back(c);
 }
 
 // [SECTION] Masks
@@ -356,8 +332,7 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha) {
 // through the mask's own quad, so nothing outside the rectangle shows.
 
 void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double alpha, std::size_t depth) {
-    const Bitmap& mask = *o.mask;
-    const double mw = mask.width(), mh = mask.height();
+    const double mw = o.mask->width(), mh = o.mask->height();
     if (mw <= 0 || mh <= 0) return;
     const Point c = maskCentreOf(o);
     // Mask pixels -> local points -> screen pixels.
@@ -367,60 +342,165 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     if (std::abs(maskToPixels.determinant()) < 1e-12) return;
 
     const Bounds quadBox = maskToPixels.applyToBox(Bounds{0, 0, mw, mh});
-    const SDL_Rect& outer = targets_[depth].clip;
+    const SDL_Rect outer = clips_[depth];
     const int x0 = std::max(outer.x, int(std::floor(quadBox.xMin)));
     const int y0 = std::max(outer.y, int(std::floor(quadBox.yMin)));
     const int x1 = std::min(outer.x + outer.w, int(std::ceil(quadBox.xMax)));
     const int y1 = std::min(outer.y + outer.h, int(std::ceil(quadBox.yMax)));
     if (x1 <= x0 || y1 <= y0) return;
     const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+    const std::size_t inner = depth + 1;
+    if (clips_.size() <= inner) clips_.resize(inner + 1);
+    clips_[inner] = box;
 
-    if (targets_.size() <= depth + 1) targets_.resize(depth + 2);
-    targets_[depth + 1].clip = box;
-    bind(depth + 1);
-    if (!targets_[depth + 1].texture) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderFillRect(renderer_, &box);
+    auto bindTo = [this](std::size_t d) {
+        Command b{Op::Bind};
+        b.depth = d;
+        b.box = clips_[d];
+        commands_.push_back(b);
+    };
+    bindTo(inner);
+    Command clear{Op::Clear};
+    clear.box = box;
+    commands_.push_back(clear);
+    // A nested mask binds back to this layer when it is done, so the target is right again here.
+    drawContent(o, t, alpha, inner);
 
-    drawContent(o, t, alpha, depth + 1);
-
-    if (!masksOnGpu_) {
-        maskOnCpu(mask, maskToPixels, box, depth);
-        return;
+    const Bitmap* mask = keep(o.mask);
+    if (masksOnGpu_) {
+        Command m{Op::Quad, Tex::Mask};
+        m.bitmap = mask;
+        m.vertex = addQuad(maskToPixels, Bounds{0, 0, mw, mh}, Bounds{0, 0, 1, 1}, kWhite);
+        m.turned = maskToPixels.b != 0 || maskToPixels.c != 0;
+        commands_.push_back(m);
+        bindTo(depth);
+        // Back through the mask's quad: layer pixels map 1:1, so the texture coordinates are
+        // the screen positions over the layer's size.
+        Command back{Op::Composite};
+        back.depth = inner;
+        back.vertex = vertices_.size();
+        for (std::size_t i = 0; i < 4; ++i) {
+            SDL_Vertex v = vertices_[m.vertex + i];
+            v.tex_coord = SDL_FPoint{v.position.x / float(width_), v.position.y / float(height_)};
+            vertices_.push_back(v);
+        }
+        commands_.push_back(back);
+    } else {
+        Command m{Op::MaskOnCpu};
+        m.depth = inner;
+        m.box = box;
+        m.bitmap = mask;
+        m.maskToPixels = maskToPixels;
+        commands_.push_back(m);
+        bindTo(depth);
+        Command back{Op::Staged};
+        back.box = box;
+        commands_.push_back(back);
     }
-    SDL_Texture* m = maskTexture(mask);
-    if (!m) {
-        bind(depth);
-        return;
-    }
-    bind(depth + 1); // a nested mask may have moved the target
-    quad(m, maskToPixels, Bounds{0, 0, mw, mh}, Bounds{0, 0, 1, 1}, SDL_Color{255, 255, 255, 255});
-    bind(depth);
-    // Back through the mask's quad: layer pixels map 1:1, so the texture coordinates are the
-    // screen positions over the layer's size.
-    const Affine pixelsToUv = Affine::scale(1.0 / width_, 1.0 / height_);
-    const Point corners[4] = {maskToPixels.apply({0, 0}), maskToPixels.apply({mw, 0}),
-                              maskToPixels.apply({mw, mh}), maskToPixels.apply({0, mh})};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) {
-        const Point uv = pixelsToUv.apply(corners[i]);
-        v[i] = SDL_Vertex{{float(corners[i].x), float(corners[i].y)}, SDL_Color{255, 255, 255, 255},
-                          {float(uv.x), float(uv.y)}};
-    }
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, targets_[depth + 1].texture, v, 4, indices, 6);
 }
 
-void TreeRenderer::maskOnCpu(const Bitmap& mask, const Affine& maskToPixels, const SDL_Rect& box,
-                             std::size_t depth) {
-    bind(depth + 1);
-    scratch_.resize(std::size_t(box.w) * box.h * 4);
-    if (SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_RGBA32, scratch_.data(), box.w * 4) != 0) {
-        bind(depth);
+// [SECTION] Running the list
+
+SDL_Texture* TreeRenderer::layer(std::size_t depth) {
+    if (layers_.size() <= depth) layers_.resize(depth + 1, nullptr);
+    SDL_Texture*& t = layers_[depth];
+    if (!t) {
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+        if (!t) {
+            std::fprintf(stderr, "sdl: render target failed: %s\n", SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(t, masksOnGpu_ ? premultipliedOver_ : SDL_BLENDMODE_BLEND);
+    }
+    return t;
+}
+
+void TreeRenderer::bind(std::size_t depth, const SDL_Rect* clip) {
+    SDL_SetRenderTarget(renderer_, depth == 0 ? screen_ : layer(depth));
+    SDL_RenderSetClipRect(renderer_, depth == 0 ? nullptr : clip);
+}
+
+void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, bool turned) {
+    const SDL_Vertex* v = vertices_.data() + vertex;
+    if (turned && splitTurnedQuads_) {
+        // The software renderer takes a pair of triangles that forms an upright rectangle for a
+        // plain copy and then loses a quarter turn; one triangle at a time keeps it honest.
+        SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices, 3);
+        SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices + 3, 3);
         return;
     }
-    const Affine toMask = maskToPixels.inverse();
+    SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices, 6);
+}
+
+void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
+    screen_ = screen;
+    bind(0, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    for (const Command& c : commands_) {
+        switch (c.op) {
+        case Op::Bind:
+            bind(c.depth, &c.box);
+            break;
+        case Op::Clear:
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+            SDL_RenderFillRect(renderer_, &c.box);
+            break;
+        case Op::Quad: {
+            SDL_Texture* t = nullptr;
+            switch (c.tex) {
+            case Tex::None:
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                break;
+            case Tex::Picture: {
+                // Opaque pictures at full alpha need no blending: less to read back on slow GL.
+                bool opaque = false;
+                t = colorTexture(*c.bitmap, opaque);
+                if (t) SDL_SetTextureBlendMode(t, opaque && vertices_[c.vertex].color.a == 255 ? SDL_BLENDMODE_NONE
+                                                                                               : SDL_BLENDMODE_BLEND);
+                break;
+            }
+            case Tex::Mask:
+                t = maskTexture(*c.bitmap);
+                break;
+            case Tex::Gradient:
+                t = gradientTexture(c.gradient, c.width, c.height);
+                break;
+            }
+            if (t || c.tex == Tex::None) geometry(t, c.vertex, c.turned);
+            break;
+        }
+        case Op::Composite:
+            if (SDL_Texture* t = layer(c.depth)) geometry(t, c.vertex, false);
+            break;
+        case Op::MaskOnCpu:
+            maskOnCpu(c);
+            break;
+        case Op::Staged:
+            if (staging_) SDL_RenderCopy(renderer_, staging_, &c.box, &c.box);
+            break;
+        case Op::Video:
+            if (videoPainter_) {
+                videoPainter_(renderer_, c.videoBox, advanceVideo);
+            } else {
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                SDL_RenderFillRectF(renderer_, &c.videoBox);
+            }
+            break;
+        }
+    }
+}
+
+void TreeRenderer::maskOnCpu(const Command& c) {
+    const SDL_Rect& box = c.box;
+    scratch_.resize(std::size_t(box.w) * box.h * 4);
+    if (SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_RGBA32, scratch_.data(), box.w * 4) != 0) return;
+    const Bitmap& mask = *c.bitmap;
+    const Affine toMask = c.maskToPixels.inverse();
     const int mw = mask.width(), mh = mask.height();
     for (int y = 0; y < box.h; ++y) {
         for (int x = 0; x < box.w; ++x) {
@@ -438,25 +518,27 @@ void TreeRenderer::maskOnCpu(const Bitmap& mask, const Affine& maskToPixels, con
         staging_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         if (staging_) SDL_SetTextureBlendMode(staging_, SDL_BLENDMODE_BLEND);
     }
-    bind(depth);
-    if (!staging_) return;
-    SDL_UpdateTexture(staging_, &box, scratch_.data(), box.w * 4);
-    SDL_RenderCopy(renderer_, staging_, &box, &box);
+    if (staging_) SDL_UpdateTexture(staging_, &box, scratch_.data(), box.w * 4);
 }
 
 // [SECTION] Capture
 
 std::shared_ptr<Bitmap> TreeRenderer::capture(int width, int height) {
-    if (!drawn_ || targets_.empty() || !targets_[0].texture || width_ <= 0 || height_ <= 0) {
+    SDL_Texture* target = nullptr;
+    if (drawn_ && width_ > 0 && height_ > 0)
+        target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+    if (!target) {
         std::vector<std::uint8_t> black(std::size_t(std::max(width, 1)) * std::max(height, 1) * 4, 0);
         for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
         return std::make_shared<Bitmap>(std::max(width, 1), std::max(height, 1), std::move(black));
     }
+    run(target, false);
     std::vector<std::uint8_t> px(std::size_t(width_) * height_ * 4);
-    SDL_SetRenderTarget(renderer_, targets_[0].texture);
+    SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), width_ * 4);
     SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(target);
     for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255; // the screen is opaque
     return std::make_shared<Bitmap>(width_, height_, std::move(px));
 }

@@ -5,8 +5,13 @@
 //   [X] Masks on images and groups, nested: the subtree goes to an offscreen layer, is multiplied
 //       by the mask and copied back inside the mask's rectangle only. On renderers without custom
 //       blend modes (the software one) the multiply is done on the CPU.
-//   [X] The frame is drawn into a texture first, so the last presented frame can be read back.
+//   [X] Capture of the last presented frame, without drawing every frame twice.
 //   [X] Textures live in Bitmap::gpu: one per picture, made on first use, freed with the picture.
+//
+// Call flow: draw() walks the tree into a list of commands and runs it on the screen; present()
+// shows it. capture() runs the same list again into a texture and reads that back, so the copy
+// is the frame that was shown even when the tree has changed since. The list keeps the pictures
+// it names alive until the next draw().
 #pragma once
 #include "engine/backend.h"
 #include "engine/display.h"
@@ -32,15 +37,15 @@ public:
     TreeRenderer(const TreeRenderer&) = delete;
     TreeRenderer& operator=(const TreeRenderer&) = delete;
 
-    // Something that draws the current video picture into a pixel rectangle of the frame;
-    // without one, a visible video view is a black box.
-    using VideoPainter = std::function<void(SDL_Renderer*, const SDL_FRect&)>;
+    // Draws the current video picture into a pixel rectangle of the target; `advance` is false
+    // when the frame is drawn again for a capture (the same picture, not the next). Without a
+    // painter, a visible video view is a black box.
+    using VideoPainter = std::function<void(SDL_Renderer*, const SDL_FRect& box, bool advance)>;
     void setVideoPainter(VideoPainter painter) { videoPainter_ = std::move(painter); }
 
-    // Draws the tree and the video view into the frame texture (not yet on screen).
+    // Draws the tree and then the video view on the screen's back buffer.
     void draw(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
-    // Puts the drawn frame on screen.
-    void present();
+    void present() { SDL_RenderPresent(renderer_); }
     // The last drawn frame, RGBA; black when nothing was drawn yet.
     std::shared_ptr<Bitmap> capture(int width, int height);
 
@@ -50,9 +55,20 @@ public:
     bool masksOnGpu() const { return masksOnGpu_; }
 
 private:
-    struct Target {
-        SDL_Texture* texture = nullptr;
-        SDL_Rect clip{};
+    enum class Op : std::uint8_t { Bind, Clear, Quad, Composite, MaskOnCpu, Staged, Video };
+    enum class Tex : std::uint8_t { None, Picture, Mask, Gradient };
+    struct Command {
+        Op op;
+        Tex tex = Tex::None;
+        std::size_t depth = 0;    // Bind, Composite (the layer), MaskOnCpu
+        SDL_Rect box{};           // Bind: the layer's clip; Clear, MaskOnCpu: the pixels
+        std::size_t vertex = 0;   // Quad, Composite: the first of 4 vertices
+        bool turned = false;      // Quad: not upright on screen
+        const Bitmap* bitmap = nullptr;
+        RadialGradient gradient{}; // Tex::Gradient, with the box size below
+        double width = 0, height = 0;
+        Affine maskToPixels{};    // MaskOnCpu
+        SDL_FRect videoBox{};
     };
     struct GradientKey {
         std::uint32_t color1, color2;
@@ -61,19 +77,23 @@ private:
         bool operator<(const GradientKey& o) const { return tie() < o.tie(); }
     };
 
-    void ensureTargets(int width, int height);
-    void releaseTargets();
-    void bind(std::size_t depth);
+    // Building the list.
     void drawNode(const DisplayObject& object, const Affine& parent, double parentAlpha, std::size_t depth);
     void drawContent(const DisplayObject& object, const Affine& transform, double alpha, std::size_t depth);
     void drawMasked(const DisplayObject& object, const Affine& transform, double alpha, std::size_t depth);
-    void maskOnCpu(const Bitmap& mask, const Affine& maskToPixels, const SDL_Rect& box, std::size_t depth);
     void drawImage(const Image& image, const Affine& transform, double alpha);
     void drawRect(const Rect& rect, const Affine& transform, double alpha);
-    void quad(SDL_Texture* texture, const Affine& transform, const Bounds& box, const Bounds& uv,
-              SDL_Color color);
+    std::size_t addQuad(const Affine& transform, const Bounds& box, const Bounds& uv, SDL_Color color);
+    const Bitmap* keep(const std::shared_ptr<const Bitmap>& bitmap);
 
-    SDL_Texture* colorTexture(const Bitmap& bitmap);
+    // Running it.
+    void run(SDL_Texture* screen, bool advanceVideo);
+    void bind(std::size_t depth, const SDL_Rect* clip);
+    void geometry(SDL_Texture* texture, std::size_t vertex, bool turned);
+    void maskOnCpu(const Command& c);
+    SDL_Texture* layer(std::size_t depth);
+
+    SDL_Texture* colorTexture(const Bitmap& bitmap, bool& opaque);
     SDL_Texture* maskTexture(const Bitmap& bitmap);
     SDL_Texture* gradientTexture(const RadialGradient& gradient, double width, double height);
 
@@ -82,14 +102,21 @@ private:
     // renderer makes them stale.
     std::shared_ptr<int> token_;
     bool masksOnGpu_ = false;
+    bool splitTurnedQuads_ = false;
     SDL_BlendMode multiplyByMask_ = SDL_BLENDMODE_INVALID;
     SDL_BlendMode premultipliedOver_ = SDL_BLENDMODE_INVALID;
     int maxTexture_ = 0;
-    bool splitTurnedQuads_ = false;
     int width_ = 0, height_ = 0;
+
+    std::vector<Command> commands_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<std::shared_ptr<const Bitmap>> kept_;
+    std::vector<SDL_Rect> clips_; // while building: the pixels each layer depth may touch
     bool drawn_ = false;
-    std::vector<Target> targets_; // [0] the frame, then one layer per mask depth
-    SDL_Texture* staging_ = nullptr; // CPU mask results on their way back to the GPU
+
+    SDL_Texture* screen_ = nullptr;     // where depth 0 goes while running (null: the back buffer)
+    std::vector<SDL_Texture*> layers_;  // [d] for mask depth d >= 1; [0] unused
+    SDL_Texture* staging_ = nullptr;    // CPU mask results on their way back to the GPU
     std::vector<std::uint8_t> scratch_;
     std::map<GradientKey, SDL_Texture*> gradients_;
     VideoPainter videoPainter_;

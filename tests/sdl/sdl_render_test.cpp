@@ -279,6 +279,20 @@ TEST(RenderTextures, APictureDrawnInOneWindowShowsInTheNext) {
     }
 }
 
+TEST_P(RenderTest, TheCaptureIsTheFrameShownEvenAfterTheTreeChanged) {
+    auto masked = at(Image::create(solid(40, 40, kRed), 40, 40), 240, 160);
+    masked->mask = solid(20, 20, kWhite);
+    stage_->insert(masked);
+    backend_->present(*stage_, *video_);
+    masked->removeSelf();
+    masked.reset(); // the picture may go; the shown frame still had it
+    stage_->child(1)->isVisible = false;
+    shot_ = backend_->captureScreen();
+    checkAll({{"the masked picture as shown", 240, 160, kRed},
+              {"outside its mask, the background as shown", 255, 160, kGrey}},
+             [this](double x, double y) { return pixel(x, y); });
+}
+
 TEST(RenderTextures, CaptureBeforeTheFirstFrameIsABlackScreen) {
     SDL_TEST_OPEN_WINDOW(backend, 640, 400, "");
     auto shot = backend->captureScreen();
