@@ -1,7 +1,9 @@
 #include "engine/sdl/sdl_backend.h"
 
+#include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
+#include "engine/sdl/sdl_video.h"
 
 #include <SDL.h>
 
@@ -13,7 +15,7 @@
 namespace engine {
 namespace {
 
-// Stand-ins until the SDL_mixer and FFmpeg devices are wired in: nothing loads, nothing plays.
+// Used only when no audio output at all can be opened: nothing loads, nothing plays.
 class SilentAudioDevice : public AudioDevice {
 public:
     std::unique_ptr<DeviceSound> load(const std::string&, bool) override { return nullptr; }
@@ -23,13 +25,47 @@ public:
     void rewind(DeviceSound&) override {}
 };
 
-class BlankVideoDevice : public VideoDevice {
+// The video device's latest picture in a streaming texture, fitted into the video view's box
+// with its proportions kept (black bars where they differ).
+class VideoPicture {
 public:
-    bool open(const std::string&) override { return false; }
-    void close() override {}
-    void play(std::function<void()>) override {}
-    void pause() override {}
-    void seekToStart() override {}
+    VideoPicture() = default;
+    VideoPicture(const VideoPicture&) = delete;
+    VideoPicture& operator=(const VideoPicture&) = delete;
+    ~VideoPicture() { release(); }
+    void release() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        forget();
+    }
+    void paint(SDL_Renderer* r, SdlVideoDevice& video, const SDL_FRect& box, bool advance) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderFillRectF(r, &box);
+        if (!video.isOpen()) return;
+        int w = width_, h = height_;
+        if (advance && video.takeFrame(pixels_, w, h, serial_) && w > 0 && h > 0) {
+            if (!texture_ || w != width_ || h != height_) {
+                if (texture_) SDL_DestroyTexture(texture_);
+                texture_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+                if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+                width_ = w;
+                height_ = h;
+            }
+            if (texture_) SDL_UpdateTexture(texture_, nullptr, pixels_.data(), w * 4);
+        }
+        if (!texture_ || width_ <= 0 || height_ <= 0) return;
+        const float s = std::min(box.w / width_, box.h / height_);
+        const SDL_FRect dst{box.x + (box.w - width_ * s) / 2, box.y + (box.h - height_ * s) / 2, width_ * s, height_ * s};
+        SDL_RenderCopyF(r, texture_, nullptr, &dst);
+    }
+    // After a device reset the texture is gone with everything else.
+    void forget() { texture_ = nullptr; width_ = height_ = 0; serial_ = 0; }
+
+private:
+    SDL_Texture* texture_ = nullptr;
+    int width_ = 0, height_ = 0;
+    std::uint64_t serial_ = 0;
+    std::vector<std::uint8_t> pixels_;
 };
 
 bool isMobile(const std::string& platform) { return platform == "Android" || platform == "iOS"; }
@@ -73,7 +109,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<sdl::TreeRenderer> tree_;
     std::unique_ptr<AudioDevice> audio_;
-    std::unique_ptr<VideoDevice> video_;
+    std::unique_ptr<SdlVideoDevice> video_;
+    VideoPicture picture_;
     sdl::InputMapper input_;
     ScreenMetrics metrics_;
     bool fitted_ = false;
@@ -87,6 +124,7 @@ SdlBackend::~SdlBackend() {
     video_.reset();
     audio_.reset();
     tree_.reset();
+    picture_.release();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (subsystems_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -138,8 +176,17 @@ bool SdlBackend::open(std::string& error) {
     }
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     tree_ = std::make_unique<sdl::TreeRenderer>(renderer_);
-    audio_ = std::make_unique<SilentAudioDevice>();
-    video_ = std::make_unique<BlankVideoDevice>();
+    std::string why;
+    audio_ = createSdlAudioDevice(why);
+    if (!audio_) {
+        std::fprintf(stderr, "sdl: no sound (%s)\n", why.c_str());
+        audio_ = std::make_unique<SilentAudioDevice>();
+    }
+    why.clear();
+    video_ = createSdlVideoDevice(why);
+    if (!why.empty()) std::fprintf(stderr, "sdl: %s\n", why.c_str());
+    tree_->setVideoPainter(
+        [this](SDL_Renderer* r, const SDL_FRect& box, bool advance) { picture_.paint(r, *video_, box, advance); });
 
     refreshGeometry();
     startTicks_ = SDL_GetTicks64();
@@ -194,6 +241,7 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
             break;
         case SDL_RENDER_DEVICE_RESET:
             tree_->deviceReset();
+            picture_.forget();
             continue;
         default:
             break;
