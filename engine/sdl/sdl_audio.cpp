@@ -30,7 +30,7 @@ bool validChannel(int channel) {
 // so it runs exactly once. Mix_ functions are never called with `mutex` held: the mixer's
 // callbacks take it with the mixer locked.
 class SdlAudioDevice::Impl {
-  public:
+public:
     explicit Impl(std::shared_ptr<SdlMixer> m) : mixer(std::move(m)) {}
 
     struct Playback {
@@ -109,7 +109,7 @@ class SdlAudioDevice::Impl {
 namespace {
 
 class MixSound final : public DeviceSound {
-  public:
+public:
     MixSound(std::shared_ptr<SdlAudioDevice::Impl> owner, Mix_Chunk* chunk, Mix_Music* music)
         : owner_(std::move(owner)), chunk_(chunk), music_(music) {}
     ~MixSound() override {
@@ -123,7 +123,7 @@ class MixSound final : public DeviceSound {
     Mix_Chunk* chunk() const { return chunk_; }
     Mix_Music* music() const { return music_; }
 
-  private:
+private:
     std::shared_ptr<SdlAudioDevice::Impl> owner_; // keeps the mixer open while the sound exists
     Mix_Chunk* chunk_;
     Mix_Music* music_;

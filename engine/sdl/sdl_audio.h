@@ -23,7 +23,7 @@ namespace engine {
 class SdlMixer;
 
 class SdlAudioDevice final : public AudioDevice {
-  public:
+public:
     explicit SdlAudioDevice(std::shared_ptr<SdlMixer> mixer);
     ~SdlAudioDevice() override;
 
@@ -42,7 +42,7 @@ class SdlAudioDevice final : public AudioDevice {
 
     class Impl;
 
-  private:
+private:
     std::shared_ptr<Impl> impl_; // shared with the loaded sounds, which stop their channels
 };
 

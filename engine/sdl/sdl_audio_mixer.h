@@ -17,7 +17,7 @@
 namespace engine {
 
 class SdlMixer {
-  public:
+public:
     static constexpr int kFrequency = 44100;
     // Sample frames per mixer callback: 512 frames are 11.6 ms at 44.1 kHz, well inside the
     // 25 ms a tap may take to be heard; 1024 is the most we allow.
@@ -50,7 +50,7 @@ class SdlMixer {
     int addPostmix(Postmix fn);
     void removePostmix(int id);
 
-  private:
+private:
     SdlMixer() = default;
 
     int frequency_ = kFrequency, channels_ = 2;
