@@ -32,6 +32,13 @@ AVSampleFormat avSampleFormat(std::uint16_t sdlFormat) {
     }
 }
 
+// The best picture stream, leaving out cover art that an mp3 or m4a may carry as a "video".
+int findVideo(AVFormatContext* format) {
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0 || (format->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC)) return -1;
+    return index;
+}
+
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -206,9 +213,8 @@ std::optional<MediaDecoder::Streams> MediaDecoder::peek(const std::string& file,
         return std::nullopt;
     }
     // MP4 and its kin name their codecs in the header; other containers may need a probe.
-    int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0 && avformat_find_stream_info(format, nullptr) >= 0)
-        video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int video = findVideo(format);
+    if (video < 0 && avformat_find_stream_info(format, nullptr) >= 0) video = findVideo(format);
     std::optional<Streams> streams;
     if (video >= 0 && avcodec_find_decoder(format->streams[video]->codecpar->codec_id)) {
         streams.emplace();
@@ -237,7 +243,7 @@ std::unique_ptr<MediaDecoder> MediaDecoder::open(const std::string& file, const 
         error = file + ": " + avError(r);
         return nullptr;
     }
-    s.videoIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s.videoIndex = findVideo(s.format);
     if (s.videoIndex < 0) {
         error = file + ": no video stream";
         return nullptr;

@@ -26,6 +26,8 @@ public:
 
     // Opens the default audio device, or SDL's "dummy" driver when none can be opened (no sound
     // card, CI), so that playbacks still take their real time. Null only when even that fails.
+    // Acquire and drop the last holder on one thread (the main thread): a reopen racing a close
+    // would share SDL_mixer's process-wide state.
     static std::shared_ptr<SdlMixer> acquire(std::string& error);
     ~SdlMixer();
     SdlMixer(const SdlMixer&) = delete;
