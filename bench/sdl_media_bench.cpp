@@ -22,21 +22,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A 10 s clip of the sing-along's shape (640 x 294, 25 pictures a second, with sound), made once.
-const std::string& songClip() {
-    static const std::string file = [] {
+// A 10 s clip of the sing-along's shape (640 x 294, 25 pictures a second, with sound), made once
+// and removed at exit.
+struct SongClip {
+    SongClip() {
         av_log_set_level(AV_LOG_ERROR);
-        const std::string dir = testmedia::makeTempDir("nobbelo-media-bench");
-        const std::string path = (std::filesystem::path(dir) / "song.mp4").string();
+        dir = testmedia::makeTempDir("nobbelo-media-bench");
         testmedia::ClipOptions o;
         o.width = 640;
         o.height = 294;
         o.frames = 250;
         o.busy = true;
-        const std::string error = testmedia::writeClip(path, o);
-        return error.empty() ? path : std::string();
-    }();
-    return file;
+        const std::string path = (std::filesystem::path(dir) / "song.mp4").string();
+        if (!dir.empty() && testmedia::writeClip(path, o).empty()) file = path;
+    }
+    ~SongClip() {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    std::string dir, file;
+};
+
+const std::string& songClip() {
+    static const SongClip clip;
+    return clip.file;
 }
 
 void BM_DecodeSongClipToRgba(benchmark::State& state) {
