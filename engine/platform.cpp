@@ -1,5 +1,6 @@
 #include "engine/platform.h"
 
+#include "engine/sdl/sdl_backend.h"
 #include "engine/sim/sim_backend.h"
 
 #include <filesystem>
@@ -15,14 +16,14 @@ std::unique_ptr<Backend> createBackend(const Options& options, std::string& erro
         c.simulator = options.simulator;
         return std::make_unique<SimBackend>(c);
     }
-    error = "this build has no window backend yet; run with --headless";
-    return nullptr;
+    return createSdlBackend(options, error);
 }
 
 RuntimeConfig runtimeConfigFor(const Options& options, const std::string& defaultAssetDir) {
     RuntimeConfig c;
     c.assetDir = options.assetDir.empty() ? defaultAssetDir : options.assetDir;
     c.documentsDir = options.documentsDir;
+    if (c.documentsDir.empty() && !options.headless) c.documentsDir = sdlPrefPath();
     if (c.documentsDir.empty()) {
         // Headless runs never touch the family's settings: each gets a folder of its own.
         c.documentsDir =
