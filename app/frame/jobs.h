@@ -5,9 +5,9 @@
 //
 // Usage, from a scene (an AppScene is its own job context):
 //   startTimer(app(), 500, [this] { blink(); }, 3, this);
-//   startTransition(app(), card, {.to = {{"xScale", 0}}, .time = 150, .onComplete = [this] { flip(); }}, this);
-//   auto onTap = listener([this](engine::TapEvent&) { return pressed(); });
-//   addEventListener(app(), this, button, "tap", onTap);
+//   startTransition(app(), card, {.to = {{"xScale", 0}}, .time = 150, .onComplete = [this] { flip(); }},
+//   this); auto onTap = listener([this](engine::TapEvent&) { return pressed(); }); addEventListener(app(),
+//   this, button, "tap", onTap);
 #pragma once
 #include "engine/display.h"
 #include "engine/easing.h"
@@ -44,15 +44,15 @@ struct SequenceStep {
 };
 
 struct SequenceOptions {
-    std::function<void(const SequenceStep&)> onUpdate;
-    std::function<void()> onComplete;
+    std::function<void(const SequenceStep&)> onUpdate{};
+    std::function<void()> onComplete{};
 };
 
 struct Sequence {
     SequenceOptions options;
-    double totalTime = 0; // ms
-    double timeLeft = 0;  // ms, starts at totalTime
-    JobContext* context = nullptr;     // read only while contextAlive has not expired
+    double totalTime = 0;          // ms
+    double timeLeft = 0;           // ms, starts at totalTime
+    JobContext* context = nullptr; // read only while contextAlive has not expired
     engine::Lifetime::Watch contextAlive;
     bool active = true; // false once finished, stopped or disposed
 };
@@ -89,8 +89,8 @@ using FrameHandler = std::function<void(const engine::FrameEvent&)>;
 using SystemHandler = std::function<void(const engine::SystemEvent&)>;
 using MemoryWarningHandler = std::function<void()>;
 using EventHandler = std::function<void(const engine::Event&)>;
-using Handler =
-    std::variant<TouchHandler, TapHandler, KeyHandler, FrameHandler, SystemHandler, MemoryWarningHandler, EventHandler>;
+using Handler = std::variant<TouchHandler, TapHandler, KeyHandler, FrameHandler, SystemHandler,
+                             MemoryWarningHandler, EventHandler>;
 
 // A listener's identity is this handle: subscribing the same handle twice is detectable.
 using Listener = std::shared_ptr<const Handler>;
@@ -132,11 +132,11 @@ void disposeOfUnfinishedTimersIn(App& app, JobContext* context);
 struct Transition {
     // Target values by property name: "x", "y", "alpha", "xScale", "yScale", "rotation", "width",
     // "height", "maskX", "maskY", "maskScaleX", "maskScaleY".
-    std::vector<std::pair<std::string, double>> to;
+    std::vector<std::pair<std::string, double>> to{};
     double time = 500; // ms
     double delay = 0;  // ms
     engine::Easing transition = engine::easing::linear;
-    std::function<void()> onComplete;
+    std::function<void()> onComplete{};
 };
 // A transition on an object that is removed later ends quietly, without onComplete.
 engine::TransitionHandle startTransition(App& app, const engine::DisplayPtr& object, Transition params,
@@ -160,8 +160,8 @@ void disposeOfUnfinishedJobsIn(App& app, JobContext* context);
 // Subscribes and records; the same object, name and listener twice is logged and skipped.
 void addEventListener(App& app, JobContext* context, const EventTarget& object, const std::string& eventName,
                       const Listener& listener);
-void removeEventListener(App& app, JobContext* context, const EventTarget& object, const std::string& eventName,
-                         const Listener& listener);
+void removeEventListener(App& app, JobContext* context, const EventTarget& object,
+                         const std::string& eventName, const Listener& listener);
 void removeEventListenersIn(App& app, JobContext* context);
 
 // [SECTION] The stepper (one per app, on the frame tick for the whole run)
@@ -198,11 +198,14 @@ template <class F, class... A> auto returningFalse(F f) {
 template <class F> Listener listener(F f) {
     using namespace engine;
     if constexpr (detail::takes<F, TouchEvent&>)
-        return std::make_shared<const Handler>(TouchHandler(detail::returningFalse<F, TouchEvent&>(std::move(f))));
+        return std::make_shared<const Handler>(
+            TouchHandler(detail::returningFalse<F, TouchEvent&>(std::move(f))));
     else if constexpr (detail::takes<F, TapEvent&>)
-        return std::make_shared<const Handler>(TapHandler(detail::returningFalse<F, TapEvent&>(std::move(f))));
+        return std::make_shared<const Handler>(
+            TapHandler(detail::returningFalse<F, TapEvent&>(std::move(f))));
     else if constexpr (detail::takes<F, const KeyEvent&>)
-        return std::make_shared<const Handler>(KeyHandler(detail::returningFalse<F, const KeyEvent&>(std::move(f))));
+        return std::make_shared<const Handler>(
+            KeyHandler(detail::returningFalse<F, const KeyEvent&>(std::move(f))));
     else if constexpr (detail::takes<F, const FrameEvent&>)
         return std::make_shared<const Handler>(FrameHandler(std::move(f)));
     else if constexpr (detail::takes<F, const SystemEvent&>)

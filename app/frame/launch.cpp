@@ -1,5 +1,7 @@
 #include "app/frame/launch.h"
 
+#include "app/frame/app.h"
+#include "app/frame/app_config.h"
 #include "engine/errors.h"
 #include "engine/platform.h"
 #include "engine/runtime.h"
@@ -11,29 +13,6 @@
 namespace app {
 
 namespace {
-
-// Until the app's own start-up lands: one scene that shows a rectangle and plays a sound.
-class DemoScene : public engine::Scene {
-public:
-    explicit DemoScene(engine::Runtime& rt) : rt_(rt) {}
-    void create(const engine::Json&) override {
-        auto r = rt_.newRect(240, 160, 200, 120, &view());
-        r->fill = {0.2f, 0.6f, 0.9f, 1};
-        r->addTouchListener([this, r = std::weak_ptr(r)](engine::TouchEvent& e) {
-            if (e.phase == engine::TouchPhase::Began) rt_.audio().play(click_, {});
-            return true;
-        });
-        click_ = rt_.audio().loadSound("sounds/sfx_button_01.mp3");
-    }
-    void show(engine::Phase phase) override {
-        if (phase == engine::Phase::Did) rt_.audio().play(click_, {});
-    }
-    void destroy() override { rt_.audio().dispose(click_); }
-
-private:
-    engine::Runtime& rt_;
-    engine::SoundHandle click_;
-};
 
 std::string readFile(const std::string& path, bool& ok) {
     std::ifstream in(path);
@@ -84,12 +63,17 @@ int launch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
-    engine::Runtime rt(std::move(backend), engine::runtimeConfigFor(*options, NOBBELO_DEFAULT_ASSET_DIR), trace);
+    engine::Runtime rt(std::move(backend), engine::runtimeConfigFor(*options, NOBBELO_DEFAULT_ASSET_DIR),
+                       trace);
     if (!options->scriptFile.empty()) rt.setScript(std::move(script));
 
-    rt.scenes().registerScene("demo", [&rt] { return std::make_unique<DemoScene>(rt); });
-    rt.startTimer(0, [&rt] { rt.scenes().gotoScene("demo"); });
-    return rt.run();
+    try {
+        App app(rt, appConfigFor(*options));
+        return rt.run();
+    } catch (const std::exception& e) { // a programming error during start-up
+        rt.reportError(e.what());
+        return 70;
+    }
 }
 
 } // namespace app

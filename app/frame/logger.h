@@ -64,7 +64,7 @@ template <class... V> void print(App& app, const LogOrigin& where, const V&... v
 
 #define LOG_FUNCTION_LINES(k) [[maybe_unused]] constexpr int logFunctionLine_ = __LINE__ - (k)
 #define LOG_FUNCTION LOG_FUNCTION_LINES(1)
-#define PRINT(theApp, ...)                                                                                    \
+#define PRINT(theApp, ...)                                                                                   \
     ::app::print((theApp), ::app::LogOrigin{__FILE__, logFunctionLine_} __VA_OPT__(, ) __VA_ARGS__)
 
 // [SECTION] Implementation details

@@ -42,7 +42,8 @@ void registerSceneFactory(App& app, const std::string& name,
 
 template <class S> void registerScene(App& app, const std::string& name) {
     static_assert(std::is_base_of_v<AppScene, S>, "the app's scenes are AppScenes");
-    registerSceneFactory(app, name, [](App& a) -> std::unique_ptr<engine::Scene> { return std::make_unique<S>(a); });
+    registerSceneFactory(app, name,
+                         [](App& a) -> std::unique_ptr<engine::Scene> { return std::make_unique<S>(a); });
 }
 
 } // namespace app

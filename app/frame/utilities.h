@@ -39,11 +39,11 @@ int sign(double v);
 int nonRepeatingRandom(App& app, int min, int max, const std::string& key);
 
 // The record's entries in ascending key order, or ordered by order(record, a, b).
-template <class Map> std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> sorted_pairs(
-    const Map& record);
+template <class Map>
+std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> sorted_pairs(const Map& record);
 template <class Map, class Order>
 std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> sorted_pairs(const Map& record,
-                                                                                     Order order);
+                                                                                       Order order);
 
 // [SECTION] Display helpers and scaled assets
 
@@ -78,18 +78,20 @@ int randomIndex(App& app, int n); // 0 to n - 1
 
 template <class T> std::vector<T>& shuffle(App& app, std::vector<T>& list) {
     const int n = static_cast<int>(list.size());
-    for (int i = 0; i < n; ++i) std::swap(list[i], list[randomIndex(app, n)]);
+    for (int i = 0; i < n; ++i)
+        std::swap(list[i], list[randomIndex(app, n)]);
     return list;
 }
 
-template <class Map> std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> sorted_pairs(
-    const Map& record) {
+template <class Map>
+std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> sorted_pairs(const Map& record) {
     return sorted_pairs(record, [](const Map&, const auto& a, const auto& b) { return a < b; });
 }
 template <class Map, class Order>
 std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> sorted_pairs(const Map& record,
-                                                                                     Order order) {
-    std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> out(record.begin(), record.end());
+                                                                                       Order order) {
+    std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> out(record.begin(),
+                                                                                  record.end());
     std::stable_sort(out.begin(), out.end(),
                      [&](const auto& a, const auto& b) { return order(record, a.first, b.first); });
     return out;

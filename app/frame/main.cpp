@@ -1,0 +1,112 @@
+// Start-up ("main" in the log): the steps before the first frame, the first-frame step, the
+// language-dependent services and the app-wide handlers.
+#include "app/frame/main.h"
+
+#include "app/frame/app.h"
+#include "app/frame/jobs.h"
+#include "app/frame/logger.h"
+#include "app/frame/navigation.h"
+#include "app/scenes/catalog.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace app {
+
+namespace {
+
+ScreenBounds screenBounds(const engine::ScreenMetrics& m) {
+    const double W = engine::ScreenMetrics::kContentWidth, H = engine::ScreenMetrics::kContentHeight;
+    const double ox = m.originX, oy = m.originY;
+    return {ox, std::abs(ox) + W, oy, std::abs(oy) + H, 2 * std::abs(ox) + W, 2 * std::abs(oy) + H};
+}
+
+std::string languageOf(const engine::Event& e) {
+    const engine::Json& f = e.fields;
+    return f.is_object() && f.contains("language") && f["language"].is_string()
+               ? f["language"].get<std::string>()
+               : std::string();
+}
+
+// Runs once: it removes its own subscription before anything else.
+void subscribeLanguageHandler(App& app) {
+    auto self = std::make_shared<std::weak_ptr<const Handler>>();
+    Listener onLanguage = listener([&app, self](const engine::Event& e) {
+        removeEventListener(app, &app.jobs(), appWide, "languageSelectedComplete", self->lock());
+        initLanguageGlobals(app, languageOf(e));
+        gotoScene(app, "home");
+    });
+    *self = onLanguage;
+    addEventListener(app, &app.jobs(), appWide, "languageSelectedComplete", onLanguage);
+}
+
+void firstFrame(App& app) {
+    app.rt().scenes().setRecycleOnSceneChange(true); // a left scene's content is freed on every change
+    // The only place that reads the wall clock; --seed replaces it for reproducible runs.
+    const auto seed = app.config().seed ? *app.config().seed : static_cast<unsigned>(std::time(nullptr));
+    app.random().seed(seed);
+    app.random().next();
+    app.random().next();
+
+    Pelko& p = app.pelko();
+    if (p.LANGUAGE == "all") {
+        subscribeLanguageHandler(app);
+        gotoScene(app, "SceneLanguage");
+    } else {
+        initLanguageGlobals(app, p.LANGUAGE);
+        gotoScene(app, "home");
+    }
+}
+
+void onMemoryWarning(App& app) {
+    LOG_FUNCTION;
+    PRINT(app, "MEMORY WARNING RECEIVED!");
+    PRINT(app, "MemUsage before cleanup: " + numberText(engine::Runtime::memoryInUseKB()));
+    app.rt().releaseUnusedMemory();
+    PRINT(app, "MemUsage after cleanup: " + numberText(engine::Runtime::memoryInUseKB()));
+}
+
+void onSystemEvent(App& app, const engine::SystemEvent& e) {
+    LOG_FUNCTION;
+    PRINT(app, "onSystemEvent called with type " + e.type);
+}
+
+} // namespace
+
+void startUp(App& app) {
+    engine::Runtime& rt = app.rt();
+    Pelko& p = app.pelko();
+    // 1. The status bar stays hidden; the scene manager learns the app's scenes.
+    rt.hideStatusBar();
+    registerAppScenes(app);
+    // 2, 3. The namespace (the App holds it) and the configured language.
+    p.LIB_PATH = app.config().libPath;
+    p.APP_LANGUAGE = app.config().language;
+    p.LANGUAGE = p.APP_LANGUAGE;
+    // 4. The visible screen, margins included.
+    p.SCREEN_BOUNDS = screenBounds(rt.screen());
+    // 5. JSON (engine::Json), easings (engine::easing) and named events (engine::Event) are the
+    //    engine's, available to every module through its headers.
+    // 6.
+    p.PLATFORM = rt.platformName() == "Android" ? "android" : "ios";
+    // 7. The language-independent services.
+    p.gameSpeedModifier = 1;
+    // 8. The frame-sequence stepper, on the frame tick for the whole run.
+    addEventListener(app, &app.jobs(), appWide, "enterFrame",
+                     listener([&app](const engine::FrameEvent&) { app.sequences().step(); }));
+    // 9. The logger is PRINT (logger.h); every line is flushed as it is written.
+    // 10. The first-frame step: a 0 ms timer runs on the first frame.
+    startTimer(
+        app, 0, [&app] { firstFrame(app); }, 1, &app.jobs());
+    // 11.
+    addEventListener(app, &app.jobs(), appWide, "memoryWarning", listener([&app] { onMemoryWarning(app); }));
+    addEventListener(app, &app.jobs(), appWide, "system",
+                     listener([&app](const engine::SystemEvent& e) { onSystemEvent(app, e); }));
+}
+
+void initLanguageGlobals(App& app, const std::string& language) {
+    Pelko& p = app.pelko();
+    p.LANGUAGE = language;
+}
+
+} // namespace app

@@ -1,0 +1,16 @@
+#include "app/scenes/catalog.h"
+
+#include "app/frame/navigation.h"
+#include "app/frame/reload_helper.h"
+#include "app/scenes/home.h"
+#include "app/scenes/scene_language.h"
+
+namespace app {
+
+void registerAppScenes(App& app) {
+    registerScene<SceneLanguage>(app, "SceneLanguage");
+    registerScene<Home>(app, "home");
+    registerScene<ReloadHelper>(app, "reload_helper");
+}
+
+} // namespace app

@@ -1,0 +1,10 @@
+// The app's scenes by name. Every scene the app can enter is registered here, once, at start-up.
+#pragma once
+
+namespace app {
+
+class App;
+
+void registerAppScenes(App& app);
+
+} // namespace app
