@@ -1,0 +1,106 @@
+// An app on the sim backend, with its trace in memory: the fixture of the app's tests.
+#pragma once
+#include "app/frame/app.h"
+#include "app/frame/navigation.h"
+#include "app/frame/scene.h"
+#include "tests/support/sim_fixture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_testing {
+
+struct AppOptions {
+    std::string language = "no";
+    unsigned seed = 7;
+    engine::SimConfig screen = {};
+    std::string assetDir = testing_support::fixturesDir();
+};
+
+class AppRun {
+public:
+    explicit AppRun(AppOptions o = {}) : sim_(o.screen, o.assetDir) {
+        app::AppConfig config;
+        config.language = o.language;
+        config.seed = o.seed;
+        app_ = std::make_unique<app::App>(sim_.rt(), config);
+    }
+    ~AppRun() { app_.reset(); } // the app goes before its runtime
+
+    app::App& app() { return *app_; }
+    engine::Runtime& rt() { return sim_.rt(); }
+    testing_support::SimRuntime& sim() { return sim_; }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            rt().advance(engine::SimBackend::kFrameMs);
+    }
+    void advance(double ms) { rt().advance(ms); }
+
+    // The texts of the log lines, and the names of the scenes shown, in order.
+    std::vector<std::string> logs() const {
+        std::vector<std::string> out;
+        for (const auto& j : sim_.trace("log"))
+            out.push_back(j["text"]);
+        return out;
+    }
+    std::vector<std::string> scenesShown() const {
+        std::vector<std::string> out;
+        for (const auto& j : sim_.trace("scene"))
+            out.push_back(j["name"]);
+        return out;
+    }
+    bool logged(const std::string& text) const {
+        for (const auto& l : logs())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    testing_support::SimRuntime sim_;
+    std::unique_ptr<app::App> app_;
+};
+
+// A scene for tests: every handler calls back into the test.
+class ProbeScene : public app::AppScene {
+public:
+    struct Hooks {
+        std::function<void(ProbeScene&, const engine::Json&)> create{};
+        std::function<void(ProbeScene&, engine::Phase)> show{};
+        std::function<void(ProbeScene&, engine::Phase)> hide{};
+        std::function<void(ProbeScene&)> dispose{};
+    };
+    ProbeScene(app::App& app, Hooks hooks) : AppScene(app), hooks_(std::move(hooks)) {}
+    void create(const engine::Json& params) override {
+        if (hooks_.create) hooks_.create(*this, params);
+    }
+    void show(engine::Phase phase) override {
+        if (hooks_.show) hooks_.show(*this, phase);
+    }
+    void hide(engine::Phase phase) override {
+        if (hooks_.hide) hooks_.hide(*this, phase);
+    }
+
+protected:
+    void dispose() override {
+        if (hooks_.dispose) hooks_.dispose(*this);
+    }
+
+private:
+    Hooks hooks_;
+};
+
+inline engine::SceneOptions withParams(engine::Json params) {
+    engine::SceneOptions o;
+    o.params = std::move(params);
+    return o;
+}
+
+inline void registerProbe(app::App& app, const std::string& name, ProbeScene::Hooks hooks) {
+    app::registerSceneFactory(app, name,
+                              [hooks](app::App& a) { return std::make_unique<ProbeScene>(a, hooks); });
+}
+
+} // namespace app_testing
