@@ -1,0 +1,43 @@
+// The settings store: a few named values kept between runs in "settings.json" in the documents
+// folder. Every change is written to disk at once, so nothing needs saving on suspend or exit.
+//
+// The data manager owns the one store of the app and loads it once, when it is made; nothing else
+// uses it. Values are copies: a record taken with get() and changed reaches the file only through
+// set().
+#pragma once
+#include "engine/json.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+class App;
+}
+
+namespace app::services {
+
+class Settings {
+public:
+    explicit Settings(App& app);
+
+    // Reads the file into memory; true when it could be opened. A file that is not a JSON object
+    // loads as empty settings and is replaced, whole, at the next set().
+    bool load();
+    // The value under key; null when absent or before the first load().
+    engine::Json get(const std::string& key) const;
+    // Puts the value in memory (null removes the key), then writes the whole map. When the file
+    // cannot be written, the value stays in memory for the rest of the run.
+    void set(const std::string& key, engine::Json value);
+    // Deletes the file; memory is kept, so a later set() writes it all back.
+    void clear();
+
+    bool loaded() const { return values_.has_value(); }
+    std::filesystem::path file() const;
+
+private:
+    App& app_;
+    std::optional<engine::Json> values_; // an object once loaded
+};
+
+} // namespace app::services
