@@ -1,0 +1,342 @@
+// The sound manager: the path rule, playing on free channels, play-and-forget with its single
+// completion, and the background music with its fades, mute, stop and replay.
+#include "app/services/soundmanager.h"
+#include "tests/services/store_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::services::ChannelInfoPtr;
+using app::services::PlayOptions;
+using app::services::SoundManager;
+using engine::AudioCompletion;
+using engine::Json;
+using store_testing::ServiceRun;
+using store_testing::TempDir;
+
+class SoundManagerTest : public ::testing::Test {
+protected:
+    SoundManagerTest() {
+        store_testing::addSounds(assets.path(), {"sounds/sfx_a.mp3", "sounds/sfx_b.mp3", "sounds/sfx_c.mp3",
+                                                 "sounds/sfx_click.mp3", "sounds_dk/dk_hello.mp3",
+                                                 "sounds_se/se_hello.mp3"});
+        run.emplace(docs.path(), assets.path());
+        sound.emplace(run->app());
+        run->frames(1); // the first frame of the app is behind us
+        run->clearTrace();
+    }
+    ~SoundManagerTest() override {
+        sound.reset();
+        run.reset();
+    }
+
+    engine::Audio& audio() { return run->rt().audio(); }
+    static PlayOptions volume(double v) {
+        PlayOptions o;
+        o.volume = v;
+        return o;
+    }
+    // What the platform was asked to do, in order: streams opened, plays, stops and rewinds.
+    std::vector<std::string> story() const {
+        std::vector<std::string> out;
+        for (const Json& j : run->trace("sound")) {
+            const std::string op = j["op"];
+            if (op == "stream" || op == "load")
+                out.push_back(op + " " + j["path"].get<std::string>());
+            else if (op == "play")
+                out.push_back("play " + j["path"].get<std::string>() + " ch" +
+                              std::to_string(j["channel"].get<int>()) + " v" +
+                              app::numberText(j["volume"].get<double>()));
+            else if (op == "stop" || op == "rewind")
+                out.push_back(op + " ch" + std::to_string(j["channel"].get<int>()));
+        }
+        return out;
+    }
+    // The fade steps the log reports, as numbers.
+    std::vector<double> steps(const std::string& text) const {
+        std::vector<double> out;
+        for (const std::string& m : run->messages("soundmanager"))
+            if (m.rfind(text, 0) == 0) out.push_back(std::stod(m.substr(text.size())));
+        return out;
+    }
+    std::vector<double> fadeOut() const { return steps("decreasing volume: "); }
+    std::vector<double> fadeIn() const { return steps("increasing volume: "); }
+
+    TempDir docs, assets;
+    std::optional<ServiceRun> run;
+    std::optional<SoundManager> sound;
+};
+
+// [SECTION] Names
+
+TEST(SoundManagerPath, NamesResolveByTheirPrefixAndTheLanguage) {
+    const struct {
+        const char *name, *language, *path;
+    } cases[] = {
+        {"sfx_button_01", "dk", "sounds/sfx_button_01.mp3"},
+        {"sfx_music_theme_track02", "se", "sounds/sfx_music_theme_track02.mp3"},
+        {"dolphin_home_welcome", "dk", "sounds_dk/dk_dolphin_home_welcome.mp3"},
+        {"bear_mastered.mp3", "se", "sounds_se/se_bear_mastered.mp3"},
+        {"memory/sfx_flip", "no", "sounds/memory/sfx_flip.mp3"},
+        {"memory/dolphin_yes", "nl", "sounds_nl/memory/nl_dolphin_yes.mp3"},
+        {"sf_x", "no", "sounds_no/no_sf_x.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SoundManager::soundPath(c.name, c.language), c.path) << c.name;
+}
+
+TEST_F(SoundManagerTest, ALanguageSoundResolvesIntoTheLanguageCurrentWhenItIsLoaded) {
+    EXPECT_TRUE(sound->loadSound("hello"));
+    run->app().pelko().LANGUAGE = "se";
+    sound->loadPlayDispose("hello");
+    EXPECT_TRUE(sound->loadStream("sfx_a"));
+    EXPECT_EQ(story(),
+              (std::vector<std::string>{"load sounds_dk/dk_hello.mp3", "load sounds_se/se_hello.mp3",
+                                        "play sounds_se/se_hello.mp3 ch1 v1", "stream sounds/sfx_a.mp3"}));
+}
+
+// [SECTION] Playing
+
+TEST_F(SoundManagerTest, PlayTakesTheFirstFreeChannelAndWritesTheChoiceBack) {
+    const auto click = sound->loadSound("sfx_click");
+    PlayOptions first, second = volume(0.3);
+    EXPECT_EQ(sound->play(click, first), 1);
+    EXPECT_EQ(sound->play(click, second), 2);
+    EXPECT_EQ(first.channel, 1);
+    EXPECT_EQ(first.volume, 1);
+    EXPECT_EQ(second.channel, 2);
+    EXPECT_DOUBLE_EQ(audio().volume(2), 0.3);
+
+    PlayOptions none;
+    EXPECT_EQ(sound->play(nullptr, none), 0);
+    EXPECT_FALSE(none.channel);
+    EXPECT_FALSE(none.volume);
+}
+
+TEST_F(SoundManagerTest, PlayAndForgetCallsBackOnceWhenTheSoundEnds) {
+    std::vector<AudioCompletion> ends;
+    PlayOptions o;
+    o.onComplete = [&ends](const AudioCompletion& e) { ends.push_back(e); };
+    const auto [channel, info] = sound->loadPlayDispose("sfx_a", o);
+    ASSERT_EQ(channel, 1);
+    EXPECT_EQ(info->channel, 1);
+    EXPECT_FALSE(info->suppressCallback);
+
+    run->frames(60);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].channel, 1);
+    EXPECT_TRUE(ends[0].completed);
+    EXPECT_FALSE(audio().isChannelActive(1));
+}
+
+TEST_F(SoundManagerTest, PlayAndForgetOfAHandleLeavesItToTheCaller) {
+    const auto click = sound->loadSound("sfx_click");
+    sound->loadPlayDispose(click);
+    run->frames(60);
+    run->clearTrace();
+    EXPECT_EQ(sound->play(click), 1) << "the handle was not released";
+}
+
+TEST_F(SoundManagerTest, AMissingSoundPlaysNothingAndNeverCallsBack) {
+    int calls = 0;
+    PlayOptions o;
+    o.onComplete = [&calls](const AudioCompletion&) { ++calls; };
+    const auto [channel, info] = sound->loadPlayDispose("sfx_missing", o);
+    EXPECT_EQ(channel, 0);
+    run->frames(60);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(SoundManagerTest, StopChannelRunsTheCallbackNowOnlyWhenAskedWithFalse) {
+    const struct {
+        const char* what;
+        std::optional<bool> runCallback;
+        int calls;
+    } cases[] = {{"false", false, 1}, {"true", true, 0}, {"absent", std::nullopt, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<AudioCompletion> ends;
+        PlayOptions o;
+        o.onComplete = [&ends](const AudioCompletion& e) { ends.push_back(e); };
+        const auto [channel, info] = sound->loadPlayDispose("sfx_a", o);
+        sound->stopChannel(info, c.runCallback);
+        EXPECT_FALSE(audio().isChannelActive(channel));
+        EXPECT_EQ(static_cast<int>(ends.size()), c.calls) << "at once, before the platform's completion";
+        run->frames(60);
+        EXPECT_EQ(static_cast<int>(ends.size()), c.calls) << "and never again";
+        EXPECT_TRUE(info->suppressCallback);
+        for (const auto& e : ends)
+            EXPECT_FALSE(e.completed);
+    }
+}
+
+TEST_F(SoundManagerTest, StopChannelWithoutARecordOnlyLogs) {
+    sound->stopChannel(nullptr);
+    EXPECT_EQ(
+        run->messages("soundmanager"),
+        std::vector<std::string>{
+            "YOU MUST PROVIDE A CHANNELINFO!!!! This is the second resturned value from loadPlayDispose\t"});
+}
+
+TEST_F(SoundManagerTest, StoppingASoundThatNeverPlayedLeavesEveryOtherSoundPlaying) {
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    const auto missing = sound->loadPlayDispose("sfx_missing");
+    sound->stopChannel(missing.channelInfo, false);
+    EXPECT_TRUE(audio().isChannelActive(1));
+}
+
+TEST_F(SoundManagerTest, DisposingAnEffectLeavesTheMusicPlayingAtItsVolume) {
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    const auto click = sound->loadSound("sfx_click");
+    const int channel = sound->play(click);
+    sound->dispose(click);
+    EXPECT_FALSE(audio().isChannelActive(channel));
+    EXPECT_TRUE(audio().isChannelActive(1));
+    EXPECT_DOUBLE_EQ(audio().volume(1), 0.5);
+}
+
+TEST_F(SoundManagerTest, FeedbackComesFromItsPoolOrIsNil) {
+    for (const char* kind : {"positive", "negative", "correct", "wrong", "tryAgain", "other"})
+        EXPECT_FALSE(sound->getFeedback(kind)) << kind;
+    EXPECT_EQ(run->messages("soundmanager"), std::vector<std::string>(6, "Return nil\t"));
+
+    run->clearTrace();
+    const auto a = sound->loadSound("sfx_a"), b = sound->loadSound("sfx_b");
+    sound->feedbackPools()["wrongFeedback"] = {{"oops", a}, {"nope", b}};
+    const auto picked = sound->getFeedback("wrong");
+    EXPECT_TRUE(picked == a || picked == b);
+    EXPECT_EQ(run->messages("soundmanager"), (std::vector<std::string>{"oops\t", "nope\t"}));
+}
+
+// [SECTION] Background music
+
+TEST_F(SoundManagerTest, TheTrackThatIsCurrentIsNotRestartedAndKeepsItsVolume) {
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    run->frames(5);
+    sound->playBackgroundMusic("sfx_a", volume(0.9));
+    run->frames(40);
+    EXPECT_EQ(story(),
+              (std::vector<std::string>{"stream sounds/sfx_a.mp3", "play sounds/sfx_a.mp3 ch1 v0.5"}));
+    EXPECT_TRUE(fadeOut().empty());
+    EXPECT_DOUBLE_EQ(audio().volume(1), 0.5);
+}
+
+TEST_F(SoundManagerTest, ANewTrackFadesTheOldOneOutThenStartsAndFadesIn) {
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    sound->playBackgroundMusic("sfx_b", volume(0.5));
+    run->frames(30);
+    EXPECT_EQ(fadeOut().size(), 30u);
+    EXPECT_EQ(story().size(), 2u) << "the old track still plays out its fade";
+
+    run->frames(40);
+    EXPECT_EQ(story(), (std::vector<std::string>{"stream sounds/sfx_a.mp3", "play sounds/sfx_a.mp3 ch1 v0.5",
+                                                 "stop ch1", "stream sounds/sfx_b.mp3",
+                                                 "play sounds/sfx_b.mp3 ch1 v0.5"}));
+    const auto out = fadeOut(), in = fadeIn();
+    ASSERT_EQ(out.size(), 31u) << "a 500 ms fade ends on its 31st step";
+    ASSERT_EQ(in.size(), 31u);
+    EXPECT_NEAR(out.front(), 0.5 * (1 - 16.66666 / 500), 1e-9);
+    EXPECT_EQ(out.back(), 0);
+    EXPECT_NEAR(in.front(), 0.5 * 16.66666 / 500, 1e-9);
+    EXPECT_EQ(in.back(), 0.5);
+    EXPECT_TRUE(std::is_sorted(out.rbegin(), out.rend()));
+    EXPECT_TRUE(std::is_sorted(in.begin(), in.end()));
+    EXPECT_DOUBLE_EQ(audio().volume(1), 0.5);
+}
+
+TEST_F(SoundManagerTest, AskingForTheTrackThatIsFadingOutIsIgnoredAndTheNextStillStarts) {
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    sound->playBackgroundMusic("sfx_b", volume(0.5));
+    run->frames(10);
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    run->frames(30);
+    EXPECT_EQ(fadeOut().size(), 31u) << "the fade-out went on, not restarted";
+    EXPECT_EQ(story().back(), "play sounds/sfx_b.mp3 ch1 v0.5");
+}
+
+TEST_F(SoundManagerTest, AThirdTrackReplacesThePendingChange) {
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    sound->playBackgroundMusic("sfx_b", volume(0.5));
+    run->frames(10);
+    sound->playBackgroundMusic("sfx_c", volume(0.5));
+    run->frames(80);
+
+    EXPECT_EQ(story(), (std::vector<std::string>{"stream sounds/sfx_a.mp3", "play sounds/sfx_a.mp3 ch1 v0.5",
+                                                 "stop ch1", "stream sounds/sfx_c.mp3",
+                                                 "play sounds/sfx_c.mp3 ch1 v0.5"}))
+        << "B never plays";
+    const auto out = fadeOut();
+    ASSERT_EQ(out.size(), 10u + 31u);
+    EXPECT_EQ(out[10], out[0]) << "the new fade-out starts again from the full music volume";
+    EXPECT_EQ(fadeIn().size(), 31u);
+}
+
+TEST_F(SoundManagerTest, WhileMutedANewTrackIsOpenedAndUnmutingPlaysItFromTheStart) {
+    sound->muteBackgroundMusic();
+    EXPECT_FALSE(sound->isBackgroundMusicMuted()) << "nothing to mute before any music";
+
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    sound->muteBackgroundMusic();
+    EXPECT_TRUE(sound->isBackgroundMusicMuted());
+    sound->playBackgroundMusic("sfx_b", volume(0.5));
+    run->frames(40);
+    EXPECT_FALSE(audio().isChannelActive(1));
+
+    sound->unmuteBackgroundMusic();
+    EXPECT_FALSE(sound->isBackgroundMusicMuted());
+    EXPECT_EQ(story(), (std::vector<std::string>{"stream sounds/sfx_a.mp3", "play sounds/sfx_a.mp3 ch1 v0.5",
+                                                 "stop ch1", "rewind ch0", "stream sounds/sfx_b.mp3",
+                                                 "play sounds/sfx_b.mp3 ch1 v0.5"}));
+    EXPECT_TRUE(fadeOut().empty());
+    EXPECT_TRUE(fadeIn().empty());
+}
+
+TEST_F(SoundManagerTest, StopThenReplayRestartsTheLastRequestedTrackAtItsVolume) {
+    sound->replayBackgroundMusic();
+    EXPECT_TRUE(story().empty()) << "no track was ever requested";
+
+    sound->playBackgroundMusic("sfx_a", volume(0.7));
+    run->frames(5);
+    sound->stopBackgroundMusic();
+    EXPECT_FALSE(audio().isChannelActive(1));
+    sound->replayBackgroundMusic();
+    EXPECT_EQ(story(), (std::vector<std::string>{"stream sounds/sfx_a.mp3", "play sounds/sfx_a.mp3 ch1 v0.7",
+                                                 "stop ch1", "stream sounds/sfx_a.mp3",
+                                                 "play sounds/sfx_a.mp3 ch1 v0.7"}));
+    EXPECT_EQ(run->messages("soundmanager"), std::vector<std::string>{"stopBackgroundMusic\t"});
+}
+
+TEST_F(SoundManagerTest, StoppingDuringAChangeDropsTheFadeAndReplayPlaysTheRequestedTrack) {
+    sound->playBackgroundMusic("sfx_a", volume(0.7));
+    sound->playBackgroundMusic("sfx_b");
+    run->frames(5);
+    sound->stopBackgroundMusic();
+    run->frames(60);
+    EXPECT_EQ(fadeOut().size(), 5u);
+    const auto logs = run->messages("soundmanager");
+    EXPECT_EQ(std::vector<std::string>(logs.end() - 2, logs.end()),
+              (std::vector<std::string>{"stopBackgroundMusic\t", "stopping fade sequence\t"}));
+
+    run->clearTrace();
+    sound->replayBackgroundMusic();
+    EXPECT_EQ(story(),
+              (std::vector<std::string>{"stream sounds/sfx_b.mp3", "play sounds/sfx_b.mp3 ch1 v0.7"}));
+}
+
+TEST_F(SoundManagerTest, AFadeStepAfterTheManagerIsGoneDoesNothing) {
+    sound->playBackgroundMusic("sfx_a", volume(0.5));
+    sound->playBackgroundMusic("sfx_b", volume(0.5));
+    run->frames(3);
+    sound.reset();
+    run->clearTrace();
+    run->frames(40);
+    EXPECT_TRUE(story().empty());
+    EXPECT_TRUE(run->messages("soundmanager").empty());
+}
+
+} // namespace
