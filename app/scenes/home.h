@@ -1,5 +1,5 @@
-// "home": the home screen. This is its frame: a reload target that clears the capture when it is
-// on screen; the splash, the fish and the menu come with the menu screens.
+// "home": the home screen. This is its frame, the scene that start-up and the language handler go
+// to; the splash, the fish and the menu come with the menu screens.
 #pragma once
 #include "app/frame/scene.h"
 
@@ -8,7 +8,6 @@ namespace app {
 class Home : public AppScene {
 public:
     using AppScene::AppScene;
-    void show(engine::Phase phase) override;
 };
 
 } // namespace app
