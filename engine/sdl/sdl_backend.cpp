@@ -12,6 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NOBBELO_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOBBELO_LEAK_CHECKS 1
+#endif
+#endif
+
 namespace engine {
 namespace {
 
@@ -127,7 +135,13 @@ SdlBackend::~SdlBackend() {
     picture_.release();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+#ifndef NOBBELO_LEAK_CHECKS
     if (subsystems_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+#else
+    // Quitting would close the X display, and Mesa would unload its driver with it: the
+    // driver's process-wide allocations would then be reported as leaks of an unnamed module,
+    // which no suppression can match. In leak-checked builds the video stays up until exit.
+#endif
 }
 
 bool SdlBackend::open(std::string& error) {
