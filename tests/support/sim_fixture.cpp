@@ -1,6 +1,8 @@
 #include "tests/support/sim_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -13,6 +15,10 @@ SimRuntime::SimRuntime(engine::SimConfig config, std::string assetDir) {
     traceOut_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
     engine::RuntimeConfig rc;
     rc.assetDir = std::move(assetDir);
+    // Each runtime gets documents of its own, so that tests never share a settings file.
+    static int count = 0;
+    rc.documentsDir = ::testing::TempDir() + "/documents-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    std::filesystem::remove_all(rc.documentsDir);
     rt_ = std::make_unique<engine::Runtime>(std::make_unique<engine::SimBackend>(config), rc, traceOut_);
 }
 
