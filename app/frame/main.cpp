@@ -7,6 +7,8 @@
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/scenes/catalog.h"
+#include "app/services/datamanager.h"
+#include "app/services/soundmanager.h"
 
 #include <cmath>
 #include <ctime>
@@ -107,6 +109,9 @@ void startUp(App& app) {
 void initLanguageGlobals(App& app, const std::string& language) {
     Pelko& p = app.pelko();
     p.LANGUAGE = language;
+    p.soundmanager = makeService<services::SoundManager>(app);
+    p.datamanager = makeService<services::DataManager>(app); // loads the settings file
+    // The HUD comes third, with the HUD frame.
 }
 
 } // namespace app

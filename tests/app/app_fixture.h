@@ -3,10 +3,15 @@
 #include "app/frame/app.h"
 #include "app/frame/navigation.h"
 #include "app/frame/scene.h"
+#include "engine/runtime.h"
+#include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,36 +24,80 @@ struct AppOptions {
     std::string assetDir = testing_support::fixturesDir();
 };
 
+// A folder of its own for the run's documents (the settings file), removed with the run.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nobbelo-app-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 class AppRun {
 public:
-    explicit AppRun(AppOptions o = {}) : sim_(o.screen, o.assetDir) {
+    explicit AppRun(AppOptions o = {}) {
+        trace_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
+        engine::RuntimeConfig rc;
+        rc.assetDir = o.assetDir;
+        rc.documentsDir = documents_.path().string();
+        rt_ = std::make_unique<engine::Runtime>(std::make_unique<engine::SimBackend>(o.screen), rc, trace_);
         app::AppConfig config;
         config.language = o.language;
         config.seed = o.seed;
-        app_ = std::make_unique<app::App>(sim_.rt(), config);
+        app_ = std::make_unique<app::App>(*rt_, config);
     }
-    ~AppRun() { app_.reset(); } // the app goes before its runtime
+    ~AppRun() {
+        app_.reset(); // the app goes before its runtime
+        rt_.reset();
+    }
 
     app::App& app() { return *app_; }
-    engine::Runtime& rt() { return sim_.rt(); }
-    testing_support::SimRuntime& sim() { return sim_; }
+    engine::Runtime& rt() { return *rt_; }
+    const std::filesystem::path& documents() const { return documents_.path(); }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i)
             rt().advance(engine::SimBackend::kFrameMs);
     }
     void advance(double ms) { rt().advance(ms); }
+    // Input through the path a finger takes; each call runs one frame.
+    void touch(engine::TouchPhase phase, double x, double y, engine::TouchId id = 1) {
+        rt().inject(engine::TouchInput{phase, id, x, y});
+        frames(1);
+    }
+    void tap(double x, double y, engine::TouchId id = 1) {
+        touch(engine::TouchPhase::Began, x, y, id);
+        touch(engine::TouchPhase::Ended, x, y, id);
+    }
 
+    std::vector<engine::Json> trace(const std::string& ev) const {
+        std::vector<engine::Json> out;
+        for (const auto& j : lines_)
+            if (j.value("ev", "") == ev) out.push_back(j);
+        return out;
+    }
+    void clearTrace() { lines_.clear(); }
     // The texts of the log lines, and the names of the scenes shown, in order.
     std::vector<std::string> logs() const {
         std::vector<std::string> out;
-        for (const auto& j : sim_.trace("log"))
+        for (const auto& j : trace("log"))
             out.push_back(j["text"]);
         return out;
     }
     std::vector<std::string> scenesShown() const {
         std::vector<std::string> out;
-        for (const auto& j : sim_.trace("scene"))
+        for (const auto& j : trace("scene"))
             out.push_back(j["name"]);
         return out;
     }
@@ -59,7 +108,10 @@ public:
     }
 
 private:
-    testing_support::SimRuntime sim_;
+    TempDir documents_;
+    engine::Trace trace_;
+    std::vector<engine::Json> lines_;
+    std::unique_ptr<engine::Runtime> rt_;
     std::unique_ptr<app::App> app_;
 };
 

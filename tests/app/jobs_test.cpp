@@ -150,13 +150,13 @@ TEST(Jobs, DisposingANilContextLogsOnceAndDoesNothingElse) {
     };
     for (const Case& c : cases) {
         AppRun run;
-        run.sim().clearTrace();
+        run.clearTrace();
         c.dispose(run.app(), nullptr);
         ASSERT_EQ(run.logs().size(), 1u);
         EXPECT_TRUE(run.logs()[0].ends_with(std::string("\t") + c.text + "\t")) << run.logs()[0];
     }
     AppRun run;
-    run.sim().clearTrace();
+    run.clearTrace();
     removeEventListenersIn(run.app(), nullptr);
     JobContext empty;
     disposeOfUnfinishedJobsIn(run.app(), &empty);
@@ -227,7 +227,7 @@ TEST(Listeners, TheSameSubscriptionTwiceIsLoggedAndKeptOnce) {
     auto box = run.rt().newRect(0, 0, 10, 10);
     const EventTarget targets[] = {appWide, box};
     for (const EventTarget& target : targets) {
-        run.sim().clearTrace();
+        run.clearTrace();
         JobContext context;
         int calls = 0;
         Listener onPing = listener([&](const engine::Event&) { ++calls; });
@@ -260,13 +260,13 @@ TEST(Listeners, RemovingTheTapListenerLeavesTheTouchListener) {
     Listener onTap = listener([&](engine::TapEvent&) { return ++taps > 0; });
     addEventListener(run.app(), &context, button, "touch", onTouch);
     addEventListener(run.app(), &context, button, "tap", onTap);
-    run.sim().tap(240, 160);
+    run.tap(240, 160);
     EXPECT_EQ(touches, 2);
     EXPECT_EQ(taps, 1);
 
     removeEventListener(run.app(), &context, button, "tap", onTap);
     removeEventListener(run.app(), &context, button, "tap", onTouch); // no such record: nothing happens
-    run.sim().tap(240, 160);
+    run.tap(240, 160);
     EXPECT_EQ(touches, 4);
     EXPECT_EQ(taps, 1);
     ASSERT_EQ(context.autoDisposedEventListeners->size(), 1u);

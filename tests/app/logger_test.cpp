@@ -79,7 +79,7 @@ std::string lineOf(int n) {
 
 TEST(Logger, PrintWritesTheCallersPrefixToTheTraceAndStandardOutput) {
     app_testing::AppRun run;
-    run.sim().clearTrace();
+    run.clearTrace();
     const std::string prefix = "logger_test:\t" + lineOf(kLogsLine) + "\t";
 
     testing::internal::CaptureStdout();

@@ -96,12 +96,12 @@ TEST(Navigation, AReloadPassesTheCallersParamsWithSceneNameAndTransitionEffects)
         registerProbe(run.app(), "memory_game", game.hooks("memory_game"));
         run.frames(1);
         gotoScene(run.app(), "memory_game", withParams({{"level", 1}}));
-        run.sim().clearTrace();
+        run.clearTrace();
 
         reloadScene(run.app(), withParams({{"level", 3}}), c.effects);
         run.advance(300);
         EXPECT_EQ(run.scenesShown(), (std::vector<std::string>{"reload_helper", "memory_game"}));
-        const auto shown = run.sim().trace("scene");
+        const auto shown = run.trace("scene");
         EXPECT_NEAR(shown[1]["t"].get<double>() - shown[0]["t"].get<double>(), 100, 17); // clock time
         ASSERT_EQ(game.created.size(), 2u);
         EXPECT_EQ(

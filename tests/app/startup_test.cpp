@@ -20,13 +20,20 @@ TEST(Startup, TheFirstFrameShowsTheLanguageScreenOnlyWhenTheLanguageIsOpen) {
         EXPECT_EQ(run.scenesShown(), std::vector<std::string>{c.firstScene}) << c.language;
         EXPECT_EQ(run.app().pelko().APP_LANGUAGE, c.language);
         EXPECT_EQ(run.app().pelko().LANGUAGE, c.language);
+        const bool fixed = std::string(c.language) != "all"; // the services exist from the first frame
+        EXPECT_EQ(static_cast<bool>(run.app().pelko().soundmanager), fixed);
+        EXPECT_EQ(static_cast<bool>(run.app().pelko().datamanager), fixed);
     }
 }
 
 TEST(Startup, TheLanguageHandlerRunsOnce) {
     AppRun run(AppOptions{.language = "all"});
     run.frames(1);
+    EXPECT_FALSE(run.app().pelko().soundmanager);
+    EXPECT_FALSE(run.app().pelko().datamanager);
     run.rt().dispatchEvent({"languageSelectedComplete", {{"language", "dk"}}});
+    EXPECT_TRUE(run.app().pelko().soundmanager);
+    EXPECT_TRUE(run.app().pelko().datamanager);
     run.frames(1);
     run.rt().dispatchEvent({"languageSelectedComplete", {{"language", "se"}}});
     run.frames(1);
@@ -83,7 +90,7 @@ TEST(Startup, TheSeedReplacesTheClockAndTwoDrawsAreDiscarded) {
 TEST(Startup, ALowMemoryWarningLogsTheMemoryInUseBeforeAndAfterTheCleanup) {
     AppRun run;
     run.frames(1);
-    run.sim().clearTrace();
+    run.clearTrace();
     run.rt().setScript(engine::parseScript("lowmemory\n"));
     run.frames(1);
     const auto logs = run.logs();
