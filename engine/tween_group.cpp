@@ -90,8 +90,8 @@ struct TweenGroup::State {
 
 namespace {
 
-void join(const std::shared_ptr<TweenGroup::State>& g, const TweenPtr& t, std::weak_ptr<TweenGroup::State>& slot,
-          std::uint64_t& order) {
+void join(const std::shared_ptr<TweenGroup::State>& g, const TweenPtr& t,
+          std::weak_ptr<TweenGroup::State>& slot, std::uint64_t& order) {
     slot = g;
     order = ++g->joined;
     g->tweens.push_back(t);
@@ -188,7 +188,8 @@ bool Tween::step(double elapsedMs, TweenGroup::State& group) {
             if (older.get() == this || older->order_ > order_ || !older->inited_) continue;
             if (!older->target_.sameAs(target_)) continue;
             std::erase_if(older->vars_, [this](const Var& ov) {
-                return std::any_of(vars_.begin(), vars_.end(), [&](const Var& v) { return v.name == ov.name; });
+                return std::any_of(vars_.begin(), vars_.end(),
+                                   [&](const Var& v) { return v.name == ov.name; });
             });
         }
         for (Var& v : vars_)

@@ -99,7 +99,8 @@ private:
 
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
-    using Completion = std::function<void(const std::optional<std::string>& tag, const TweenTargetRef& target)>;
+    using Completion =
+        std::function<void(const std::optional<std::string>& tag, const TweenTargetRef& target)>;
 
     // Throws ProgrammingError for an unknown name.
     Tween& ease(std::string_view name);
@@ -107,7 +108,9 @@ public:
     Tween& onComplete(Completion fn);
     // A tween that joins this one's group as soon as this one finishes (never, if it is stopped).
     TweenPtr after(const TweenTargetRef& target, double durationMs, TweenValues values);
-    TweenPtr after(double durationMs, TweenValues values) { return after(target_, durationMs, std::move(values)); }
+    TweenPtr after(double durationMs, TweenValues values) {
+        return after(target_, durationMs, std::move(values));
+    }
 
     // A paused tween keeps its progress (and what is left of its delay) until resumed.
     void pause() { paused_ = true; }

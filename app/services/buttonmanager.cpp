@@ -32,8 +32,8 @@ TouchManager& touchManagerOf(App& app) {
 void ButtonManager::addEventListener(const std::shared_ptr<Button>& button, ButtonHandler handler) {
     if (!button || !button->hitbox) throw engine::ProgrammingError("buttonmanager: not a button");
     std::erase_if(registry_, [](const auto& kv) { return kv.first.expired(); });
-    registry_.insert_or_assign(button->hitbox,
-                               Entry{std::make_shared<const ButtonHandler>(std::move(handler)), false, button});
+    registry_.insert_or_assign(
+        button->hitbox, Entry{std::make_shared<const ButtonHandler>(std::move(handler)), false, button});
     touchManagerOf(app_).addEventListener(
         button->hitbox, lifetime_.guard([this](engine::TouchEvent& e) { return onTouch(e); }));
 }

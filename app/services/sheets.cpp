@@ -27,14 +27,15 @@ bool wholeNumber(const engine::Json& j, const char* key, double min, int& out) {
 
 bool parseFrame(const engine::Json& j, engine::SheetFrame& f, std::string& error) {
     if (!j.is_object()) return error = "a frame is not an object", false;
-    if (!wholeNumber(j, "x", 0, f.x) || !wholeNumber(j, "y", 0, f.y) || !wholeNumber(j, "width", 1, f.width) ||
-        !wholeNumber(j, "height", 1, f.height))
+    if (!wholeNumber(j, "x", 0, f.x) || !wholeNumber(j, "y", 0, f.y) ||
+        !wholeNumber(j, "width", 1, f.width) || !wholeNumber(j, "height", 1, f.height))
         return error = "a frame needs whole x, y, width and height", false;
     const int trimKeys = static_cast<int>(j.contains("sourceX")) + j.contains("sourceY") +
                          j.contains("sourceWidth") + j.contains("sourceHeight");
     if (trimKeys == 0) return true;
     if (trimKeys != 4 || !wholeNumber(j, "sourceX", -kMaxPixels, f.sourceX) ||
-        !wholeNumber(j, "sourceY", -kMaxPixels, f.sourceY) || !wholeNumber(j, "sourceWidth", 1, f.sourceWidth) ||
+        !wholeNumber(j, "sourceY", -kMaxPixels, f.sourceY) ||
+        !wholeNumber(j, "sourceWidth", 1, f.sourceWidth) ||
         !wholeNumber(j, "sourceHeight", 1, f.sourceHeight))
         return error = "a trimmed frame needs whole sourceX, sourceY, sourceWidth and sourceHeight", false;
     f.trimmed = true;
@@ -79,7 +80,8 @@ std::optional<SheetModule> parseSheetModule(std::string_view text, std::string& 
     }
 
     std::map<std::string, int> index;
-    if (!j.contains("frameIndex") || !j["frameIndex"].is_object()) return error = "no frameIndex", std::nullopt;
+    if (!j.contains("frameIndex") || !j["frameIndex"].is_object())
+        return error = "no frameIndex", std::nullopt;
     const int count = static_cast<int>(d.frames.size());
     for (const auto& [name, number] : j["frameIndex"].items()) {
         int n = 0;

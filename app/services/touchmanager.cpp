@@ -10,7 +10,8 @@ using engine::TouchPhase;
 
 TouchManager::TouchManager(App& app) : app_(app) {
     // The platform reports every finger on its own; nothing needs switching on for that.
-    appHook_ = app_.rt().addTouchListener(lifetime_.guard([this](engine::TouchEvent& e) { return hook(e, {}); }));
+    appHook_ =
+        app_.rt().addTouchListener(lifetime_.guard([this](engine::TouchEvent& e) { return hook(e, {}); }));
 }
 
 TouchManager::~TouchManager() {
@@ -30,8 +31,8 @@ void TouchManager::addEventListener(const engine::DisplayPtr& object, TouchHandl
         return;
     }
     const engine::DisplayRef own = object;
-    const engine::ListenerId id =
-        object->addTouchListener(lifetime_.guard([this, own](engine::TouchEvent& e) { return hook(e, own); }));
+    const engine::ListenerId id = object->addTouchListener(
+        lifetime_.guard([this, own](engine::TouchEvent& e) { return hook(e, own); }));
     listeners_.emplace(own, Entry{std::move(shared), id});
 }
 

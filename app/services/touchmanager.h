@@ -48,7 +48,8 @@ public:
     void removeEventListener(const engine::DisplayPtr& object, const TouchHandler& handler = {});
     // Single-touch mode uses the current touch whatever id is given.
     void setFocus(const engine::DisplayPtr& object, std::optional<engine::TouchId> id = std::nullopt);
-    void removeFocus(const engine::DisplayPtr& object = nullptr, std::optional<engine::TouchId> id = std::nullopt);
+    void removeFocus(const engine::DisplayPtr& object = nullptr,
+                     std::optional<engine::TouchId> id = std::nullopt);
     int getNumberOfListeners() const;
     bool hasEventLister(const engine::DisplayPtr& object) const;
     // The next touch to begin is accepted whatever is still held; focus entries stay.

@@ -7,7 +7,8 @@ namespace app::services {
 
 TweenManager::TweenManager(App& app) : app_(app) {
     LOG_FUNCTION;
-    frameListener_ = app_.rt().addFrameListener(lifetime_.guard([this](const engine::FrameEvent&) { onFrame(); }));
+    frameListener_ =
+        app_.rt().addFrameListener(lifetime_.guard([this](const engine::FrameEvent&) { onFrame(); }));
     PRINT(app_, "FluxTweenManager inited.");
 }
 

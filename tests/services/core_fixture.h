@@ -61,7 +61,8 @@ public:
             index[i <= int(names.size()) ? names[i - 1] : "f" + std::to_string(i)] = i;
         }
         const engine::Json module = {
-            {"sheet", {{"frames", frames}, {"sheetContentWidth", count * width}, {"sheetContentHeight", height}}},
+            {"sheet",
+             {{"frames", frames}, {"sheetContentWidth", count * width}, {"sheetContentHeight", height}}},
             {"frameIndex", index}};
         writeText(path + ".json", module.dump());
         writePicture(path + ".png", count * width, height);
@@ -114,7 +115,9 @@ public:
     void frames(int n) {
         for (int i = 0; i < n; ++i) rt().advance(engine::SimBackend::kFrameMs);
     }
-    void touch(engine::TouchPhase phase, double x, double y, engine::TouchId id = 1) { sim_.touch(phase, x, y, id); }
+    void touch(engine::TouchPhase phase, double x, double y, engine::TouchId id = 1) {
+        sim_.touch(phase, x, y, id);
+    }
 
     std::vector<std::string> logs() const {
         std::vector<std::string> out;

@@ -126,13 +126,21 @@ void writeSets(const TempAssets& assets, const std::vector<SetCase>& sets) {
 
 TEST(AnimationSets, EachSetHasItsSequencesInOrder) {
     const std::vector<SetCase> sets = {
-        {"images/hud/dira", 75, {{"idle", 1, 42, 1500, 1}, {"smile", 43, 20, 1500, 1}, {"talk", 63, 13, 700, 0}}},
+        {"images/hud/dira",
+         75,
+         {{"idle", 1, 42, 1500, 1}, {"smile", 43, 20, 1500, 1}, {"talk", 63, 13, 700, 0}}},
         {"images/hud/dolphin",
          127,
-         {{"blink", 1, 26, 700, 1}, {"swim", 71, 44, 700, 1}, {"smile", 27, 44, 1500, 1}, {"talk", 115, 13, 700, 0}}},
+         {{"blink", 1, 26, 700, 1},
+          {"swim", 71, 44, 700, 1},
+          {"smile", 27, 44, 1500, 1},
+          {"talk", 115, 13, 700, 0}}},
         {"images/menu/fish",
          40,
-         {{"blue", 1, 10, 500, 0}, {"green1", 11, 10, 500, 0}, {"green2", 21, 10, 500, 0}, {"fat", 31, 10, 500, 0}}},
+         {{"blue", 1, 10, 500, 0},
+          {"green1", 11, 10, 500, 0},
+          {"green2", 21, 10, 500, 0},
+          {"fat", 31, 10, 500, 0}}},
         {"images/menu/home_dolphin", 30, {{"play", 1, 13, 600, 0}, {"talk", 14, 13, 600, 0}}},
         {"images/menu/dira_zidar", 13, {{"play", 1, 13, 500, 0}}},
     };

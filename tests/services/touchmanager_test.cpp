@@ -175,7 +175,8 @@ TEST(TouchManager, RegistrationsOneHookPerObjectOwnTouchMethodAndRemoval) {
     const auto logs = b.run.logs();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].rfind("touchmanager:", 0), 0u) << logs[0];
-    EXPECT_NE(logs[0].find("\tThe handler does not exist, or has already been removed.\t"), std::string::npos);
+    EXPECT_NE(logs[0].find("\tThe handler does not exist, or has already been removed.\t"),
+              std::string::npos);
     EXPECT_EQ(b.run.ownListeners(), 1);
     EXPECT_TRUE(b.tm().hasEventLister(pad));
 }

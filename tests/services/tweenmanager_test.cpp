@@ -27,7 +27,8 @@ TEST(TweenManager, SaysItIsReadyAndNamesItsGroups) {
     EXPECT_EQ(run.logCount("tweenmanager:"), 1);
     auto& tm = run.tweens();
     EXPECT_NE(&tm.getGroup("g"), &tm.getGroup("gs"));
-    for (const char* other : {"", "default", "G", "gss"}) EXPECT_EQ(&tm.getGroup(other), &tm.getGroup()) << other;
+    for (const char* other : {"", "default", "G", "gss"})
+        EXPECT_EQ(&tm.getGroup(other), &tm.getGroup()) << other;
     EXPECT_NE(&tm.getGroup("g"), &tm.getGroup());
 }
 
