@@ -123,6 +123,7 @@ private:
     ScreenMetrics metrics_;
     bool fitted_ = false;
     bool vsync_ = false;
+    int windowedWidth_ = 0, windowedHeight_ = 0; // the size to return to from full screen
     Uint64 startTicks_ = 0;
     double lastFrame_ = 0;
 };
@@ -219,8 +220,16 @@ void SdlBackend::refreshGeometry() {
 }
 
 void SdlBackend::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window_, 0);
+        // Without a window manager (a bare X server, a kiosk) nothing gives the old size back.
+        if (windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    } else {
+        windowedWidth_ = windowedHeight_ = 0;
+        if (!(flags & SDL_WINDOW_MAXIMIZED)) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     refreshGeometry();
 }
 

@@ -8,9 +8,11 @@
 #include "engine/trace.h"
 #include "engine/video.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
 using namespace engine;
 using namespace sdl_testing;
@@ -291,6 +293,57 @@ TEST_P(RenderTest, TheCaptureIsTheFrameShownEvenAfterTheTreeChanged) {
     checkAll({{"the masked picture as shown", 240, 160, kRed},
               {"outside its mask, the background as shown", 255, 160, kGrey}},
              [this](double x, double y) { return pixel(x, y); });
+}
+
+// F11 makes the window cover the display and back; the letterbox follows each new size.
+TEST(RenderWindow, FullScreenAndBackKeepTheLetterboxRight) {
+    SDL_TEST_OPEN_WINDOW(backend, 1136, 640, "");
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    auto stage = Group::create();
+    auto content = at(Rect::create(480, 320), 240, 160);
+    content->fill = kGrey;
+    stage->insert(content);
+    Assets assets{"."};
+    Trace trace;
+    VideoView video(backend->videoDevice(), assets, trace);
+
+    // The window manager (or X) takes a few frames to answer.
+    auto pressF11AndWaitFor = [&](int width, int height) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F11;
+        SDL_PushEvent(&e);
+        std::vector<InputEvent> out;
+        for (int frame = 0; frame < 300; ++frame) {
+            backend->pollInput(out);
+            backend->present(*stage, video);
+            if (backend->screen().pixelWidth == width && backend->screen().pixelHeight == height) break;
+            SDL_Delay(10);
+        }
+        for (const InputEvent& in : out) EXPECT_FALSE(std::holds_alternative<KeyInput>(in)) << "F11 is the backend's own";
+    };
+    struct Step {
+        const char* what;
+        int width, height;
+    } steps[] = {{"full screen", display.w, display.h}, {"back in the window", 1136, 640}};
+    for (const Step& step : steps) {
+        pressF11AndWaitFor(step.width, step.height);
+        const ScreenMetrics m = backend->screen();
+        ASSERT_EQ(m.pixelWidth, step.width) << step.what;
+        ASSERT_EQ(m.pixelHeight, step.height) << step.what;
+        auto shot = backend->captureScreen();
+        ASSERT_EQ(shot->width(), step.width) << step.what;
+        // Content corners land on the grey, the middle of a margin (if any) stays black.
+        for (Point p : {Point{1, 1}, Point{479, 319}, Point{240, 160}})
+            EXPECT_TRUE(near(pixelAt(*shot, m, p.x, p.y), rgb(kGrey))) << step.what << " at (" << p.x << ", " << p.y << ")";
+        if (m.originX < -1) {
+            EXPECT_TRUE(near(pixelAt(*shot, m, m.originX / 2, 160), kBlack)) << step.what;
+        }
+        if (m.originY < -1) {
+            EXPECT_TRUE(near(pixelAt(*shot, m, 240, m.originY / 2), kBlack)) << step.what;
+        }
+    }
 }
 
 TEST(RenderTextures, CaptureBeforeTheFirstFrameIsABlackScreen) {
