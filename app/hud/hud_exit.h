@@ -1,0 +1,52 @@
+// The exit button in the top-left corner of the HUD. It does not navigate: a press, or the device's
+// back key, sends the app-wide event "exitButtonTouched" and the scene showing decides what leaving
+// means. Once the HUD exists the back key never closes the app: this button always takes it, unless
+// a piece drawn above it (the info page, the gate) is open and takes it instead.
+#pragma once
+#include "app/frame/jobs.h"
+#include "engine/audio.h"
+#include "engine/display.h"
+
+#include <functional>
+#include <memory>
+
+namespace app {
+class App;
+}
+
+namespace app::hud {
+
+class ExitButton : public JobContext {
+public:
+    explicit ExitButton(App& app);
+    ~ExitButton();
+
+    // The HUD places it; hidden at start.
+    const std::shared_ptr<engine::Group>& view() const { return view_; }
+    // Pop-in, only when hidden or hiding; shrink-out, only when visible or showing.
+    void show();
+    void hide();
+    // Unregisters both handlers and takes the button off the layer; the HUD never calls it.
+    void remove();
+
+    // While this says true, the back key is left to the open piece above, which takes it.
+    void setBackKeyTakenAbove(std::function<bool()> takenAbove) { takenAbove_ = std::move(takenAbove); }
+
+    bool isShowing() const { return showing_; }
+    bool isHiding() const { return hiding_; }
+
+private:
+    bool touch(engine::TouchEvent& e);
+    bool key(const engine::KeyEvent& e);
+    void sendExitEvent();
+
+    App& app_;
+    std::shared_ptr<engine::Group> view_;
+    engine::SoundHandle click_;
+    engine::TransitionHandle tween_; // the running show, hide or press tween
+    bool showing_ = false, hiding_ = false;
+    Listener keyListener_;
+    std::function<bool()> takenAbove_;
+};
+
+} // namespace app::hud

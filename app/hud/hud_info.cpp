@@ -1,0 +1,177 @@
+#include "app/hud/hud_info.h"
+
+#include "app/frame/app.h"
+#include "app/frame/utilities.h"
+#include "app/services/soundmanager.h"
+#include "app/services/touchmanager.h"
+
+namespace app::hud {
+
+using engine::TouchPhase;
+
+InfoButton::InfoButton(App& app)
+    : app_(app), view_(engine::Group::create()), button_(engine::Group::create()) {
+    view_->name = "info";
+    button_->name = "infoButton";
+    view_->insert(button_);
+    newImageAtOriginalSize(app_, "images/hud/button-info.png", button_.get());
+    // Visible at the layer's origin until the first screen places or hides it.
+    app_.pelko().touchmanager->addEventListener(
+        button_, lifetime.guard([this](engine::TouchEvent& e) { return touch(e); }));
+}
+
+InfoButton::~InfoButton() {
+    removeEventListenersIn(app_, this);
+    disposeOfUnfinishedJobsIn(app_, this);
+    lifetime.end();
+    auto& touches = app_.pelko().touchmanager;
+    for (const engine::DisplayPtr& object :
+         {engine::DisplayPtr(button_), page_ ? page_->back.lock() : nullptr})
+        if (touches && object && touches->hasEventLister(object)) touches->removeEventListener(object);
+    view_->removeSelf();
+}
+
+void InfoButton::show(const std::string& position) {
+    const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
+    const double w = button_->width(), h = button_->height();
+    const bool bottom = position == "bottom";
+    const double x = bottom ? w / 2 + 4 : screen.width - 75;
+    const double y = bottom ? screen.height - h / 2 - 4 : h / 2 + 4;
+    const bool moved = x != button_->x || y != button_->y;
+    button_->x = x;
+    button_->y = y;
+    if (button_->isVisible && !moved) return;
+    button_->isVisible = true;
+    button_->xScale = button_->yScale = 0.2;
+    startTransition(app_, button_,
+                    {.to = {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}},
+                     .time = 600,
+                     .transition = engine::easing::outExpo},
+                    this);
+}
+
+void InfoButton::hide(bool immediately) {
+    if (immediately) {
+        button_->isVisible = false;
+        return;
+    }
+    if (!button_->isVisible) return;
+    startTransition(app_, button_,
+                    {.to = {{"alpha", 0.01}, {"xScale", 0.01}, {"yScale", 0.01}},
+                     .time = 500,
+                     .delay = 200,
+                     .onComplete = [this] { button_->isVisible = false; }},
+                    this);
+}
+
+void InfoButton::pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete) {
+    const engine::DisplayRef ref = object;
+    startTransition(app_, object,
+                    {.to = {{"xScale", 0.85}, {"yScale", 0.85}, {"rotation", 0}},
+                     .time = 20,
+                     .onComplete =
+                         [this, ref, onComplete = std::move(onComplete)] {
+                             if (auto o = ref.lock())
+                                 startTransition(app_, o,
+                                                 {.to = {{"xScale", 1}, {"yScale", 1}, {"rotation", 0}},
+                                                  .time = 600,
+                                                  .transition = engine::easing::outCubic,
+                                                  .onComplete = onComplete},
+                                                 this);
+                         }},
+                    this);
+}
+
+bool InfoButton::touch(engine::TouchEvent& e) {
+    if (e.phase != TouchPhase::Ended) return false;
+    app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
+    pressAnimation(button_, nullptr);
+    openPage(); // at once, not after the press animation
+    return true;
+}
+
+namespace {
+
+// Fades an object; a missing picture waits the same time, so that the page's steps always go on.
+void fade(App& app, JobContext* context, const engine::DisplayPtr& object, double alpha,
+          std::function<void()> then) {
+    if (object)
+        startTransition(app, object, {.to = {{"alpha", alpha}}, .time = 500, .onComplete = std::move(then)},
+                        context);
+    else if (then)
+        startTimer(app, 500, std::move(then), 1, context);
+}
+
+} // namespace
+
+void InfoButton::openPage() {
+    if (page_) return; // one page at a time; it covers the button while it is there
+    const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
+    const std::string& L = app_.pelko().LANGUAGE;
+    const double cx = 240 - screen.xMin, cy = 160 - screen.yMin;
+    engine::Runtime& rt = app_.rt();
+
+    auto backdrop = rt.newImageRect("images/parental_gate/fade.png", 700, 380, view_.get());
+    auto picture = rt.newImageRect("images_" + L + "/menu/info-screen-" + L + ".jpg", 700, 380, view_.get());
+    for (const auto& p : {backdrop, picture})
+        if (p) {
+            p->x = cx;
+            p->y = cy;
+            p->alpha = 0.01;
+        }
+    // Nothing below the page reacts while it is open.
+    if (picture) picture->addTouchListener([](engine::TouchEvent&) { return true; });
+    auto back = rt.newImageRect("images/hud/back-button.png", 41, 42, view_.get());
+
+    page_ = std::make_unique<Page>();
+    page_->backdrop = backdrop;
+    page_->picture = picture;
+    page_->back = back;
+    const engine::DisplayRef pictureRef = picture;
+    fade(app_, this, backdrop, 1, [this, pictureRef] {
+        if (auto p = pictureRef.lock()) fade(app_, this, p, 1, nullptr);
+    });
+
+    if (back) {
+        back->x = back->width() / 2 + 4;
+        back->y = back->height() / 2 + 4;
+        const engine::DisplayRef backRef = back;
+        app_.pelko().touchmanager->addEventListener(
+            back, lifetime.guard([this, backRef](engine::TouchEvent& e) {
+                if (e.phase == TouchPhase::Ended) {
+                    app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
+                    if (auto b = backRef.lock()) pressAnimation(b, [this] { closePage(); });
+                }
+                return true;
+            }));
+    }
+    page_->keyListener = listener([this](const engine::KeyEvent& e) {
+        if (e.keyName != "back" || e.phase != "up") return false;
+        closePage();
+        return true;
+    });
+    addEventListener(app_, this, appWide, "key", page_->keyListener);
+}
+
+void InfoButton::closePage() {
+    if (!page_ || closing_) return; // once per opening
+    closing_ = true;
+    if (auto back = page_->back.lock())
+        startTransition(app_, back,
+                        {.to = {{"alpha", 0.01}, {"xScale", 0.01}, {"yScale", 0.01}}, .time = 500}, this);
+    const engine::DisplayRef backdropRef = page_->backdrop;
+    fade(app_, this, page_->picture.lock(), 0.01, [this, backdropRef] {
+        fade(app_, this, backdropRef.lock(), 0.01, [this] {
+            auto& touches = app_.pelko().touchmanager;
+            if (auto back = page_->back.lock(); back && touches->hasEventLister(back))
+                touches->removeEventListener(back);
+            removeEventListener(app_, this, appWide, "key", page_->keyListener);
+            for (const auto& ref : {page_->backdrop, page_->back, page_->picture})
+                if (auto o = ref.lock()) o->removeSelf();
+            page_.reset();
+            closing_ = false;
+        });
+    });
+}
+
+} // namespace app::hud

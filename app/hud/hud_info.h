@@ -1,0 +1,52 @@
+// The info button and the info page: a full-screen picture in the current language over a backdrop,
+// with a back button (and the back key) to close it. The page lies in the button's group, so it is
+// drawn above the corner buttons and below the characters, the bubbles and the gate.
+#pragma once
+#include "app/frame/jobs.h"
+#include "engine/display.h"
+
+#include <memory>
+#include <string>
+
+namespace app {
+class App;
+}
+
+namespace app::hud {
+
+class InfoButton : public JobContext {
+public:
+    explicit InfoButton(App& app);
+    ~InfoButton();
+
+    // The group of the button and, while open, the page; it stays at the layer's origin.
+    const std::shared_ptr<engine::Group>& view() const { return view_; }
+    // The button's place and scale; its picture lies at the centre.
+    const std::shared_ptr<engine::Group>& button() const { return button_; }
+    // "bottom": bottom-left corner; anything else ("top"): at the top, left of the music button.
+    void show(const std::string& position);
+    void hide(bool immediately = false);
+
+    // From its opening to the end of its closing; the page's key handler exists just as long.
+    bool isPageOpen() const { return page_ != nullptr; }
+    bool isPageClosing() const { return closing_; }
+
+private:
+    bool touch(engine::TouchEvent& e);
+    void openPage();
+    void closePage();
+    void pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete);
+
+    App& app_;
+    std::shared_ptr<engine::Group> view_;
+    std::shared_ptr<engine::Group> button_;
+    // The open page: backdrop, picture, back button (weakly held: the group owns them).
+    struct Page {
+        engine::DisplayRef backdrop, picture, back;
+        Listener keyListener;
+    };
+    std::unique_ptr<Page> page_;
+    bool closing_ = false;
+};
+
+} // namespace app::hud

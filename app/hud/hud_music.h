@@ -1,0 +1,45 @@
+// The music button in the top-right corner of the HUD: switches the background music off and on
+// through the sound manager's mute operations, showing a music-on or a music-off picture. The choice
+// lasts until the app ends and is not saved.
+#pragma once
+#include "app/frame/jobs.h"
+#include "engine/audio.h"
+#include "engine/display.h"
+
+#include <memory>
+
+namespace app {
+class App;
+}
+
+namespace app::hud {
+
+class MusicButton : public JobContext {
+public:
+    explicit MusicButton(App& app);
+    ~MusicButton();
+
+    // The HUD places it; hidden at start, showing "on".
+    const std::shared_ptr<engine::Group>& view() const { return view_; }
+    // Pop-in and the picture from the muted flag, only when hidden.
+    void show();
+    // Shrink-out, only when visible.
+    void hide();
+    // Unregisters the touch handler and takes the button off the layer; the HUD never calls it.
+    void remove();
+
+    bool showsOn() const { return onShown_; }
+
+private:
+    bool touch(engine::TouchEvent& e);
+    void showPicture(bool on);
+
+    App& app_;
+    std::shared_ptr<engine::Group> view_;
+    std::shared_ptr<engine::Image> on_, off_;
+    engine::SoundHandle click_;
+    engine::TransitionHandle tween_; // the running tween
+    bool onShown_ = true;
+};
+
+} // namespace app::hud

@@ -1,0 +1,115 @@
+#include "tests/hud/hud_fixture.h"
+
+#include "app/frame/main.h"
+#include "app/frame/navigation.h"
+#include "app/frame/scene.h"
+#include "app/services/soundmanager.h"
+#include "app/services/touchmanager.h"
+
+namespace hud_testing {
+
+namespace {
+
+class Blank : public app::AppScene {
+public:
+    using AppScene::AppScene;
+};
+
+} // namespace
+
+std::string packDir() {
+    return NOBBELO_HUD_TEST_PACK;
+}
+
+HudRun::HudRun(engine::SimConfig screen) : sim_(screen, packDir()) {
+    app::AppConfig config;
+    config.language = "all"; // the first frame then makes nothing of the HUD's
+    config.seed = 11;
+    app_ = std::make_unique<app::App>(sim_.rt(), config);
+    frames(1);
+    app::Pelko& p = app_->pelko();
+    // Start-up makes these; made here too while it does not yet.
+    if (!p.touchmanager) p.touchmanager = app::makeService<app::services::TouchManager>(*app_);
+    app::initLanguageGlobals(*app_, "dk");
+    if (!p.soundmanager) p.soundmanager = app::makeService<app::services::SoundManager>(*app_);
+    if (!p.HUD) p.HUD = app::makeService<app::hud::Hud>(*app_);
+    app::registerScene<Blank>(*app_, "hud_blank");
+    app::gotoScene(*app_, "hud_blank");
+    frames(1);
+}
+
+HudRun::~HudRun() {
+    app_.reset();
+}
+
+void HudRun::frames(int n) {
+    for (int i = 0; i < n; ++i)
+        rt().advance(engine::SimBackend::kFrameMs);
+}
+
+void HudRun::touch(engine::TouchPhase phase, double x, double y, engine::TouchId id) {
+    sim_.touch(phase, x + screen().xMin, y + screen().yMin, id);
+}
+
+void HudRun::tap(double x, double y, engine::TouchId id) {
+    touch(engine::TouchPhase::Began, x, y, id);
+    touch(engine::TouchPhase::Ended, x, y, id);
+}
+
+void HudRun::tap(const engine::DisplayObject& object) {
+    const engine::Point p = layerPoint(hud(), object);
+    tap(p.x, p.y);
+}
+
+void HudRun::key(const std::string& name, const std::string& phase) {
+    rt().inject(engine::KeyInput{{name, phase}});
+    frames(1);
+}
+
+void HudRun::backKey() {
+    key("back", "down");
+    key("back", "up");
+}
+
+std::vector<std::string> HudRun::logs() const {
+    std::vector<std::string> out;
+    for (const auto& j : sim_.trace("log"))
+        out.push_back(j["text"]);
+    return out;
+}
+
+int HudRun::logCount(const std::string& text) const {
+    int n = 0;
+    for (const auto& l : logs())
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+int HudRun::eventCount(const std::string& name) const {
+    int n = 0;
+    for (const auto& j : sim_.trace("event"))
+        if (j["name"] == name) ++n;
+    return n;
+}
+
+std::vector<engine::Json> HudRun::sounds(const std::string& op, const std::string& path) const {
+    std::vector<engine::Json> out;
+    for (const auto& j : sim_.trace("sound"))
+        if (j.value("op", "") == op && (path.empty() || j.value("path", "") == path)) out.push_back(j);
+    return out;
+}
+
+int countObjects(const engine::DisplayObject& object) {
+    int n = 1;
+    if (object.kind() == engine::DisplayKind::Group)
+        for (const auto& c : static_cast<const engine::Group&>(object).children())
+            n += countObjects(*c);
+    return n;
+}
+
+engine::Point layerPoint(app::hud::Hud& hud, const engine::DisplayObject& object) {
+    const engine::Bounds b = object.contentBounds();
+    return hud.layer()->contentToLocal({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
+}
+
+} // namespace hud_testing
