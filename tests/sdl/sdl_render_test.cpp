@@ -4,6 +4,8 @@
 // default (GL) and the software renderer.
 #include "sdl_window.h"
 
+#include "media/clip_writer.h"
+
 #include "engine/display.h"
 #include "engine/trace.h"
 #include "engine/video.h"
@@ -11,6 +13,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <variant>
 
@@ -344,6 +349,56 @@ TEST(RenderWindow, FullScreenAndBackKeepTheLetterboxRight) {
             EXPECT_TRUE(near(pixelAt(*shot, m, 240, m.originY / 2), kBlack)) << step.what;
         }
     }
+}
+
+// The video device's pictures on screen: inside the view's box with their proportions kept
+// (a 16:9 clip in a 4:3 box gets black bars above and below), above the tree, in order.
+TEST(RenderVideo, PicturesFillTheBoxKeepingTheirProportions) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::string dir = testmedia::makeTempDir("nobbelo-sdl-render");
+    ASSERT_NE(dir, "");
+    testmedia::ClipOptions clip; // 64 x 36, 25 pictures at 25 fps
+    clip.sound = false;
+    const std::string clipError = testmedia::writeClip(dir + "/clip.mp4", clip);
+    if (!clipError.empty()) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "cannot encode a test clip with this FFmpeg: " << clipError;
+    }
+    SDL_TEST_OPEN_WINDOW(backend, 1136, 640, "");
+    auto stage = Group::create();
+    auto background = at(Rect::create(480, 320), 240, 160);
+    background->fill = kGrey;
+    stage->insert(background);
+    Assets assets{dir};
+    Trace trace;
+    VideoView video(backend->videoDevice(), assets, trace);
+    ASSERT_TRUE(video.load("clip.mp4"));
+    video.show(240, 160, 160, 120); // the picture: 160 x 90 points, bars of 15 above and below
+    video.play();
+
+    // The decoder runs on its own thread: frames go by until its pictures arrive (bounded).
+    std::vector<int> numbers;
+    for (int frame = 0; frame < 600 && (numbers.empty() || numbers.back() < 12); ++frame) {
+        backend->waitForNextFrame();
+        video.update(backend->now());
+        backend->present(*stage, video);
+        auto shot = backend->captureScreen();
+        const Rgb centre = pixelAt(*shot, backend->screen(), 240, 160);
+        if (near(centre, kBlack)) continue; // no picture yet
+        const int n = testmedia::pictureNumber(std::uint8_t(centre.r));
+        const testmedia::Rgb want = testmedia::pictureColour(n);
+        ASSERT_TRUE(near(centre, Rgb{want.r, want.g, want.b}, 12)) << "picture " << n;
+        ASSERT_TRUE(near(pixelAt(*shot, backend->screen(), 165, 160), Rgb{want.r, want.g, want.b}, 12))
+            << "the picture's left edge";
+        EXPECT_TRUE(near(pixelAt(*shot, backend->screen(), 240, 107), kBlack)) << "bar above the picture";
+        EXPECT_TRUE(near(pixelAt(*shot, backend->screen(), 240, 213), kBlack)) << "bar below the picture";
+        EXPECT_TRUE(near(pixelAt(*shot, backend->screen(), 240, 95), rgb(kGrey))) << "above the box";
+        if (numbers.empty() || numbers.back() != n) numbers.push_back(n);
+    }
+    video.unload();
+    std::filesystem::remove_all(dir);
+    ASSERT_GE(numbers.size(), 2u) << "pictures seen";
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
 }
 
 TEST(RenderTextures, CaptureBeforeTheFirstFrameIsABlackScreen) {
