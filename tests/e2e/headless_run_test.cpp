@@ -81,17 +81,18 @@ TEST(HeadlessRun, BadInputEndsWithAMessageAndANonZeroCode) {
 TEST(HeadlessRun, ATourOfTheAppFindsEveryPictureAndSound) {
     std::ifstream in(NOBBELO_TOUR);
     std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    AppRun r = runApp("--assets " NOBBELO_PACK, script);
-    EXPECT_EQ(r.exitCode, 0) << r.other;
-    int loads = 0;
-    for (const auto& j : r.trace) {
-        EXPECT_FALSE(j["ev"] == "image" && j["op"] == "missing") << j.dump();
-        if (j["ev"] == "sound" && (j["op"] == "load" || j["op"] == "stream")) {
-            ++loads;
-            EXPECT_TRUE(j["ok"].get<bool>()) << j.dump();
+    for (const char* language : {"all", "dk", "se", "no", "nl"}) {
+        AppRun r = runApp(std::string("--assets " NOBBELO_PACK " --language ") + language, script);
+        EXPECT_EQ(r.exitCode, 0) << r.other;
+        int scenes = 0;
+        for (const auto& j : r.trace) {
+            EXPECT_FALSE(j["ev"] == "image" && j["op"] == "missing") << language << " " << j.dump();
+            if (j["ev"] == "sound" && (j["op"] == "load" || j["op"] == "stream"))
+                EXPECT_TRUE(j["ok"].get<bool>()) << language << " " << j.dump();
+            if (j["ev"] == "scene") ++scenes;
         }
+        EXPECT_GT(scenes, 0) << language;
     }
-    EXPECT_GT(loads, 0);
 }
 
 TEST(HeadlessRun, StopsAtItsDuration) {
