@@ -92,6 +92,13 @@ int HudRun::eventCount(const std::string& name) const {
     return n;
 }
 
+std::vector<double> HudRun::eventTimes(const std::string& name) const {
+    std::vector<double> out;
+    for (const auto& j : sim_.trace("event"))
+        if (j["name"] == name) out.push_back(j["t"]);
+    return out;
+}
+
 std::vector<engine::Json> HudRun::sounds(const std::string& op, const std::string& path) const {
     std::vector<engine::Json> out;
     for (const auto& j : sim_.trace("sound"))

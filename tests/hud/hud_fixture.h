@@ -39,8 +39,9 @@ public:
     void backKey();                                              // "back" down and up
 
     std::vector<std::string> logs() const;
-    int logCount(const std::string& text) const;   // lines that contain the text
-    int eventCount(const std::string& name) const; // app-wide events dispatched
+    int logCount(const std::string& text) const;                   // lines that contain the text
+    int eventCount(const std::string& name) const;                 // app-wide events dispatched
+    std::vector<double> eventTimes(const std::string& name) const; // their clock times
     // Sound requests of one op ("play", "load", "stop", ...), optionally of one file.
     std::vector<engine::Json> sounds(const std::string& op, const std::string& path = "") const;
     void clearTrace() { sim_.clearTrace(); }
