@@ -77,7 +77,8 @@ struct BusyScene {
         sheet->bitmap = picture(1000, 500, 240, 120, 60, false);
         sheet->contentWidth = 500;
         sheet->contentHeight = 250;
-        for (int f = 0; f < 8; ++f) sheet->frames.push_back(SheetFrame{(f % 4) * 125, (f / 4) * 125, 125, 125});
+        for (int f = 0; f < 8; ++f)
+            sheet->frames.push_back(SheetFrame{(f % 4) * 125, (f / 4) * 125, 125, 125});
         for (int i = 0; i < 2; ++i) {
             auto s = Sprite::create(sheet, {SpriteSequence{"run", 1, 8, 800, 0}});
             s->x = 120 + i * 240;
@@ -105,8 +106,10 @@ struct BusyScene {
             particles[i]->rotation = frame * 3.0 + i * 12;
             particles[i]->alpha = 0.5 + 0.5 * std::sin(frame * 0.1 + i);
         }
-        for (auto& r : risers) r->y = r->y < -40 ? 360 : r->y - 1.5;
-        for (auto& s : sprites) s->setFrame(1 + frame / 4 % 8);
+        for (auto& r : risers)
+            r->y = r->y < -40 ? 360 : r->y - 1.5;
+        for (auto& s : sprites)
+            s->setFrame(1 + frame / 4 % 8);
         masked->maskScaleX = masked->maskScaleY = 0.8 + 0.3 * std::sin(frame * 0.05);
     }
 };
@@ -141,7 +144,8 @@ void BM_BusyFrame(benchmark::State& state, const char* driver) {
     Trace trace;
     VideoView video(backend->videoDevice(), assets, trace);
     std::vector<InputEvent> ignored;
-    for (int i = 0; i < 10; ++i) backend->present(*scene.stage, video); // textures made, caches warm
+    for (int i = 0; i < 10; ++i)
+        backend->present(*scene.stage, video); // textures made, caches warm
 
     std::vector<double> cpu, mainCpu, wall;
     int frame = 0;
@@ -153,7 +157,8 @@ void BM_BusyFrame(benchmark::State& state, const char* driver) {
         backend->present(*scene.stage, video);
         cpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - c0);
         mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - m0);
-        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
         ignored.clear();
     }
     state.counters["cpu_median_ms"] = percentile(cpu, 0.5);
@@ -164,8 +169,16 @@ void BM_BusyFrame(benchmark::State& state, const char* driver) {
     state.SetLabel(driver[0] ? driver : "default");
 }
 
-BENCHMARK_CAPTURE(BM_BusyFrame, default_renderer, "")->Unit(benchmark::kMillisecond)->Iterations(600)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_CAPTURE(BM_BusyFrame, software_renderer, "software")->Unit(benchmark::kMillisecond)->Iterations(300)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_BusyFrame, default_renderer, "")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BusyFrame, software_renderer, "software")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

@@ -62,11 +62,16 @@ public:
         }
         if (!texture_ || width_ <= 0 || height_ <= 0) return;
         const float s = std::min(box.w / width_, box.h / height_);
-        const SDL_FRect dst{box.x + (box.w - width_ * s) / 2, box.y + (box.h - height_ * s) / 2, width_ * s, height_ * s};
+        const SDL_FRect dst{box.x + (box.w - width_ * s) / 2, box.y + (box.h - height_ * s) / 2, width_ * s,
+                            height_ * s};
         SDL_RenderCopyF(r, texture_, nullptr, &dst);
     }
     // After a device reset the texture is gone with everything else.
-    void forget() { texture_ = nullptr; width_ = height_ = 0; serial_ = 0; }
+    void forget() {
+        texture_ = nullptr;
+        width_ = height_ = 0;
+        serial_ = 0;
+    }
 
 private:
     SDL_Texture* texture_ = nullptr;
@@ -75,7 +80,9 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
-bool isMobile(const std::string& platform) { return platform == "Android" || platform == "iOS"; }
+bool isMobile(const std::string& platform) {
+    return platform == "Android" || platform == "iOS";
+}
 
 constexpr double kFrameMs = 1000.0 / 60.0;
 
@@ -100,7 +107,8 @@ public:
     AudioDevice& audioDevice() override { return *audio_; }
     VideoDevice& videoDevice() override { return *video_; }
     void openURL(const std::string& url) override {
-        if (SDL_OpenURL(url.c_str()) != 0) std::fprintf(stderr, "sdl: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+        if (SDL_OpenURL(url.c_str()) != 0)
+            std::fprintf(stderr, "sdl: cannot open %s: %s\n", url.c_str(), SDL_GetError());
     }
 
 private:
@@ -138,9 +146,9 @@ SdlBackend::~SdlBackend() {
 #ifndef NOBBELO_LEAK_CHECKS
     if (subsystems_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 #else
-    // Quitting would close the X display, and Mesa would unload its driver with it: the
-    // driver's process-wide allocations would then be reported as leaks of an unnamed module,
-    // which no suppression can match. In leak-checked builds the video stays up until exit.
+        // Quitting would close the X display, and Mesa would unload its driver with it: the
+        // driver's process-wide allocations would then be reported as leaks of an unnamed module,
+        // which no suppression can match. In leak-checked builds the video stays up until exit.
 #endif
 }
 
@@ -177,14 +185,15 @@ bool SdlBackend::open(std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1,
-                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    renderer_ = SDL_CreateRenderer(
+        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) {
         std::fprintf(stderr, "sdl: no hardware renderer (%s), drawing in software\n", SDL_GetError());
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     SDL_RendererInfo info{};
-    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 ||
+        !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
         error = std::string("cannot create a renderer with render targets: ") + SDL_GetError();
         return false;
     }
@@ -199,8 +208,9 @@ bool SdlBackend::open(std::string& error) {
     why.clear();
     video_ = createSdlVideoDevice(why);
     if (!why.empty()) std::fprintf(stderr, "sdl: %s\n", why.c_str());
-    tree_->setVideoPainter(
-        [this](SDL_Renderer* r, const SDL_FRect& box, bool advance) { picture_.paint(r, *video_, box, advance); });
+    tree_->setVideoPainter([this](SDL_Renderer* r, const SDL_FRect& box, bool advance) {
+        picture_.paint(r, *video_, box, advance);
+    });
 
     refreshGeometry();
     startTicks_ = SDL_GetTicks64();
@@ -213,7 +223,8 @@ void SdlBackend::refreshGeometry() {
     SDL_GetRendererOutputSize(renderer_, &dw, &dh);
     SDL_GetWindowSize(window_, &ww, &wh);
     if (dw <= 0 || dh <= 0) return; // minimised: keep the last good metrics
-    if (!fitted_ || dw != metrics_.pixelWidth || dh != metrics_.pixelHeight) metrics_ = ScreenMetrics::fit(dw, dh);
+    if (!fitted_ || dw != metrics_.pixelWidth || dh != metrics_.pixelHeight)
+        metrics_ = ScreenMetrics::fit(dw, dh);
     fitted_ = true;
     input_.setGeometry(sdl::PointerGeometry{ww, wh, metrics_});
 }

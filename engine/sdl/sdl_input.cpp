@@ -38,7 +38,8 @@ void InputMapper::cancelAll(std::vector<InputEvent>& out) {
         touch(out, TouchPhase::Cancelled, kMouseTouch, mouseLast_);
         mouseDown_ = false;
     }
-    for (const auto& [key, finger] : fingers_) touch(out, TouchPhase::Cancelled, finger.id, finger.last);
+    for (const auto& [key, finger] : fingers_)
+        touch(out, TouchPhase::Cancelled, finger.id, finger.last);
     fingers_.clear();
 }
 
@@ -78,7 +79,8 @@ void InputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_FINGERDOWN: {
         if (!isScreenTouch(e.tfinger.touchId)) return;
         const Point p = geometry_.normalisedToContent(e.tfinger.x, e.tfinger.y);
-        auto [it, fresh] = fingers_.try_emplace({e.tfinger.touchId, e.tfinger.fingerId}, Finger{nextFinger_, p});
+        auto [it, fresh] =
+            fingers_.try_emplace({e.tfinger.touchId, e.tfinger.fingerId}, Finger{nextFinger_, p});
         if (!fresh) return; // a second "down" for a finger that is down already
         ++nextFinger_;
         touch(out, TouchPhase::Began, it->second.id, p);
@@ -105,8 +107,10 @@ void InputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
         return;
 
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) suspend(out);
-        else if (e.window.event == SDL_WINDOWEVENT_RESTORED) resume(out);
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            suspend(out);
+        else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+            resume(out);
         return;
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:

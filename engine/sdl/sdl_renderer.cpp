@@ -58,7 +58,9 @@ SDL_Texture* makeTexture(SDL_Renderer* r, int w, int h, const std::uint8_t* rgba
     return t;
 }
 
-std::uint8_t channel(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+std::uint8_t channel(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
 
 std::uint32_t packed(const Color& c) {
     return std::uint32_t(channel(c.r)) << 24 | std::uint32_t(channel(c.g)) << 16 |
@@ -93,7 +95,8 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
         slot.failed = true;
         return nullptr;
     }
-    slot.color = makeTexture(renderer_, bitmap.width(), bitmap.height(), bitmap.pixels(), SDL_BLENDMODE_BLEND);
+    slot.color =
+        makeTexture(renderer_, bitmap.width(), bitmap.height(), bitmap.pixels(), SDL_BLENDMODE_BLEND);
     slot.colorGeneration = bitmap.generation;
     slot.opaque = opaque = isOpaque(bitmap);
     if (!slot.color) {
@@ -124,12 +127,16 @@ SDL_Texture* TreeRenderer::maskTexture(const Bitmap& bitmap) {
 SDL_Texture* TreeRenderer::gradientTexture(const RadialGradient& g, double width, double height) {
     if (width <= 0 || height <= 0) return nullptr;
     const double aspect = std::clamp(height / width, 1.0 / 64, 64.0);
-    const GradientKey key{packed(g.color1), packed(g.color2), int(std::lround(g.centerX * 1000)),
-                          int(std::lround(g.centerY * 1000)), int(std::lround(g.radius * 1000)),
+    const GradientKey key{packed(g.color1),
+                          packed(g.color2),
+                          int(std::lround(g.centerX * 1000)),
+                          int(std::lround(g.centerY * 1000)),
+                          int(std::lround(g.radius * 1000)),
                           int(std::lround(aspect * 100))};
     if (auto it = gradients_.find(key); it != gradients_.end()) return it->second;
     if (gradients_.size() >= 64) {
-        for (auto& [k, t] : gradients_) SDL_DestroyTexture(t);
+        for (auto& [k, t] : gradients_)
+            SDL_DestroyTexture(t);
         gradients_.clear();
     }
     // Sampled in the box's own proportions, so the circle stays round however the box is stretched.
@@ -166,10 +173,11 @@ TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_
     premultipliedOver_ = SDL_ComposeCustomBlendMode(
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
         SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    multiplyByMask_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA,
-                                                 SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
-                                                 SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    if (SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+    multiplyByMask_ =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (SDL_Texture* probe =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
         masksOnGpu_ = SDL_SetTextureBlendMode(probe, multiplyByMask_) == 0 &&
                       SDL_SetTextureBlendMode(probe, premultipliedOver_) == 0;
         SDL_DestroyTexture(probe);
@@ -181,7 +189,8 @@ TreeRenderer::~TreeRenderer() {
     for (SDL_Texture* t : layers_)
         if (t) SDL_DestroyTexture(t);
     if (staging_) SDL_DestroyTexture(staging_);
-    for (auto& [k, t] : gradients_) SDL_DestroyTexture(t);
+    for (auto& [k, t] : gradients_)
+        SDL_DestroyTexture(t);
 }
 
 void TreeRenderer::deviceReset() {
@@ -251,7 +260,8 @@ const Bitmap* TreeRenderer::keep(const std::shared_ptr<const Bitmap>& bitmap) {
 
 std::size_t TreeRenderer::addQuad(const Affine& t, const Bounds& box, const Bounds& uv, SDL_Color color) {
     const std::size_t first = vertices_.size();
-    const Point corners[4] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
+    const Point corners[4] = {
+        {box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
     const SDL_FPoint tex[4] = {{float(uv.xMin), float(uv.yMin)},
                                {float(uv.xMax), float(uv.yMin)},
                                {float(uv.xMax), float(uv.yMax)},
@@ -263,19 +273,23 @@ std::size_t TreeRenderer::addQuad(const Affine& t, const Bounds& box, const Boun
     return first;
 }
 
-void TreeRenderer::drawNode(const DisplayObject& o, const Affine& parent, double parentAlpha, std::size_t depth) {
+void TreeRenderer::drawNode(const DisplayObject& o, const Affine& parent, double parentAlpha,
+                            std::size_t depth) {
     if (!o.isVisible) return;
     const double alpha = parentAlpha * o.alpha;
     if (alpha <= 0) return;
     const Affine t = parent * o.localTransform();
-    if (o.mask) drawMasked(o, t, alpha, depth);
-    else drawContent(o, t, alpha, depth);
+    if (o.mask)
+        drawMasked(o, t, alpha, depth);
+    else
+        drawContent(o, t, alpha, depth);
 }
 
 void TreeRenderer::drawContent(const DisplayObject& o, const Affine& t, double alpha, std::size_t depth) {
     switch (o.kind()) {
     case DisplayKind::Group:
-        for (const DisplayPtr& child : static_cast<const Group&>(o).children()) drawNode(*child, t, alpha, depth);
+        for (const DisplayPtr& child : static_cast<const Group&>(o).children())
+            drawNode(*child, t, alpha, depth);
         return;
     case DisplayKind::Image:
     case DisplayKind::Sprite:
@@ -459,8 +473,10 @@ void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
                 // Opaque pictures at full alpha need no blending: less to read back on slow GL.
                 bool opaque = false;
                 t = colorTexture(*c.bitmap, opaque);
-                if (t) SDL_SetTextureBlendMode(t, opaque && vertices_[c.vertex].color.a == 255 ? SDL_BLENDMODE_NONE
-                                                                                               : SDL_BLENDMODE_BLEND);
+                if (t)
+                    SDL_SetTextureBlendMode(t, opaque && vertices_[c.vertex].color.a == 255
+                                                   ? SDL_BLENDMODE_NONE
+                                                   : SDL_BLENDMODE_BLEND);
                 break;
             }
             case Tex::Mask:
@@ -498,7 +514,8 @@ void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
 void TreeRenderer::maskOnCpu(const Command& c) {
     const SDL_Rect& box = c.box;
     scratch_.resize(std::size_t(box.w) * box.h * 4);
-    if (SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_RGBA32, scratch_.data(), box.w * 4) != 0) return;
+    if (SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_RGBA32, scratch_.data(), box.w * 4) != 0)
+        return;
     const Bitmap& mask = *c.bitmap;
     const Affine toMask = c.maskToPixels.inverse();
     const int mw = mask.width(), mh = mask.height();
@@ -510,12 +527,14 @@ void TreeRenderer::maskOnCpu(const Command& c) {
             const int m = (mx >= 0 && my >= 0 && mx < mw && my < mh) ? mask.maskValue(mx, my) : 0;
             const int a = p[3];
             // The layer is premultiplied; the usual blend on the way back wants straight colour.
-            for (int k = 0; k < 3; ++k) p[k] = a > 0 ? std::uint8_t(std::min(255, (p[k] * 255 + a / 2) / a)) : 0;
+            for (int k = 0; k < 3; ++k)
+                p[k] = a > 0 ? std::uint8_t(std::min(255, (p[k] * 255 + a / 2) / a)) : 0;
             p[3] = std::uint8_t((a * m + 127) / 255);
         }
     }
     if (!staging_) {
-        staging_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        staging_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width_,
+                                     height_);
         if (staging_) SDL_SetTextureBlendMode(staging_, SDL_BLENDMODE_BLEND);
     }
     if (staging_) SDL_UpdateTexture(staging_, &box, scratch_.data(), box.w * 4);
@@ -526,10 +545,12 @@ void TreeRenderer::maskOnCpu(const Command& c) {
 std::shared_ptr<Bitmap> TreeRenderer::capture(int width, int height) {
     SDL_Texture* target = nullptr;
     if (drawn_ && width_ > 0 && height_ > 0)
-        target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+        target =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
     if (!target) {
         std::vector<std::uint8_t> black(std::size_t(std::max(width, 1)) * std::max(height, 1) * 4, 0);
-        for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+        for (std::size_t i = 3; i < black.size(); i += 4)
+            black[i] = 255;
         return std::make_shared<Bitmap>(std::max(width, 1), std::max(height, 1), std::move(black));
     }
     run(target, false);
@@ -539,7 +560,8 @@ std::shared_ptr<Bitmap> TreeRenderer::capture(int width, int height) {
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), width_ * 4);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_DestroyTexture(target);
-    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255; // the screen is opaque
+    for (std::size_t i = 3; i < px.size(); i += 4)
+        px[i] = 255; // the screen is opaque
     return std::make_shared<Bitmap>(width_, height_, std::move(px));
 }
 

@@ -60,14 +60,14 @@ private:
     struct Command {
         Op op;
         Tex tex = Tex::None;
-        std::size_t depth = 0;    // Bind, Composite (the layer), MaskOnCpu
-        SDL_Rect box{};           // Bind: the layer's clip; Clear, MaskOnCpu: the pixels
-        std::size_t vertex = 0;   // Quad, Composite: the first of 4 vertices
-        bool turned = false;      // Quad: not upright on screen
+        std::size_t depth = 0;  // Bind, Composite (the layer), MaskOnCpu
+        SDL_Rect box{};         // Bind: the layer's clip; Clear, MaskOnCpu: the pixels
+        std::size_t vertex = 0; // Quad, Composite: the first of 4 vertices
+        bool turned = false;    // Quad: not upright on screen
         const Bitmap* bitmap = nullptr;
         RadialGradient gradient{}; // Tex::Gradient, with the box size below
         double width = 0, height = 0;
-        Affine maskToPixels{};    // MaskOnCpu
+        Affine maskToPixels{}; // MaskOnCpu
         SDL_FRect videoBox{};
     };
     struct GradientKey {
@@ -114,9 +114,9 @@ private:
     std::vector<SDL_Rect> clips_; // while building: the pixels each layer depth may touch
     bool drawn_ = false;
 
-    SDL_Texture* screen_ = nullptr;     // where depth 0 goes while running (null: the back buffer)
-    std::vector<SDL_Texture*> layers_;  // [d] for mask depth d >= 1; [0] unused
-    SDL_Texture* staging_ = nullptr;    // CPU mask results on their way back to the GPU
+    SDL_Texture* screen_ = nullptr;    // where depth 0 goes while running (null: the back buffer)
+    std::vector<SDL_Texture*> layers_; // [d] for mask depth d >= 1; [0] unused
+    SDL_Texture* staging_ = nullptr;   // CPU mask results on their way back to the GPU
     std::vector<std::uint8_t> scratch_;
     std::map<GradientKey, SDL_Texture*> gradients_;
     VideoPainter videoPainter_;

@@ -72,7 +72,8 @@ PointerGeometry geometry(int windowW, int windowH, int drawableW, int drawableH)
 
 std::vector<InputEvent> run(InputMapper& mapper, std::initializer_list<SDL_Event> events) {
     std::vector<InputEvent> out;
-    for (const SDL_Event& e : events) mapper.translate(e, out);
+    for (const SDL_Event& e : events)
+        mapper.translate(e, out);
     return out;
 }
 
@@ -102,8 +103,8 @@ TEST(PointerGeometry, WindowPixelsLandOnContentPoints) {
 }
 
 TEST(PointerGeometry, NormalisedFingerPositionsSpanTheWholeDrawable) {
-    for (const PointerGeometry& g : {geometry(1136, 640, 1136, 640), geometry(568, 320, 1136, 640),
-                                     geometry(720, 540, 720, 540)}) {
+    for (const PointerGeometry& g :
+         {geometry(1136, 640, 1136, 640), geometry(568, 320, 1136, 640), geometry(720, 540, 720, 540)}) {
         const Point centre = g.normalisedToContent(0.5, 0.5);
         EXPECT_NEAR(centre.x, 240, 1e-9);
         EXPECT_NEAR(centre.y, 160, 1e-9);
@@ -185,11 +186,11 @@ TEST(InputMapper, BackKeys) {
         SDL_Event e;
         const char* phase; // nullptr: nothing
     } cases[] = {
-        {key(SDL_KEYDOWN, SDLK_ESCAPE), "down"},      {key(SDL_KEYUP, SDLK_ESCAPE), "up"},
-        {key(SDL_KEYDOWN, SDLK_BACKSPACE), "down"},   {key(SDL_KEYUP, SDLK_BACKSPACE), "up"},
-        {key(SDL_KEYDOWN, SDLK_AC_BACK), "down"},     {key(SDL_KEYUP, SDLK_AC_BACK), "up"},
+        {key(SDL_KEYDOWN, SDLK_ESCAPE), "down"},     {key(SDL_KEYUP, SDLK_ESCAPE), "up"},
+        {key(SDL_KEYDOWN, SDLK_BACKSPACE), "down"},  {key(SDL_KEYUP, SDLK_BACKSPACE), "up"},
+        {key(SDL_KEYDOWN, SDLK_AC_BACK), "down"},    {key(SDL_KEYUP, SDLK_AC_BACK), "up"},
         {key(SDL_KEYDOWN, SDLK_ESCAPE, 1), nullptr}, // held down: the key repeats
-        {key(SDL_KEYDOWN, SDLK_a), nullptr},          {key(SDL_KEYDOWN, SDLK_RETURN), nullptr},
+        {key(SDL_KEYDOWN, SDLK_a), nullptr},         {key(SDL_KEYDOWN, SDLK_RETURN), nullptr},
     };
     for (const Case& c : cases) {
         InputMapper m;
@@ -221,27 +222,32 @@ TEST(InputMapper, SystemEvents) {
         std::vector<std::string> expected;
     } cases[] = {
         {"background and foreground",
-         {plain(SDL_APP_WILLENTERBACKGROUND), plain(SDL_APP_DIDENTERBACKGROUND), plain(SDL_APP_WILLENTERFOREGROUND),
-          plain(SDL_APP_DIDENTERFOREGROUND)},
+         {plain(SDL_APP_WILLENTERBACKGROUND), plain(SDL_APP_DIDENTERBACKGROUND),
+          plain(SDL_APP_WILLENTERFOREGROUND), plain(SDL_APP_DIDENTERFOREGROUND)},
          {"applicationSuspend", "applicationResume"}},
-        {"minimise and restore", {window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_RESTORED)},
+        {"minimise and restore",
+         {window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_RESTORED)},
          {"applicationSuspend", "applicationResume"}},
         {"restoring a window that was only maximised", {window(SDL_WINDOWEVENT_RESTORED)}, {}},
-        {"minimised and then sent to the background", {window(SDL_WINDOWEVENT_MINIMIZED), plain(SDL_APP_DIDENTERBACKGROUND)},
+        {"minimised and then sent to the background",
+         {window(SDL_WINDOWEVENT_MINIMIZED), plain(SDL_APP_DIDENTERBACKGROUND)},
          {"applicationSuspend"}},
         {"terminating", {plain(SDL_APP_TERMINATING)}, {"applicationExit"}},
         {"low memory", {plain(SDL_APP_LOWMEMORY)}, {"lowMemory"}},
         {"window closed", {plain(SDL_QUIT)}, {"quit"}},
         {"a finger down when the app goes away is cancelled first",
-         {finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f), plain(SDL_APP_WILLENTERBACKGROUND), finger(SDL_FINGERUP, 3, 0.5f, 0.5f)},
+         {finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f), plain(SDL_APP_WILLENTERBACKGROUND),
+          finger(SDL_FINGERUP, 3, 0.5f, 0.5f)},
          {"touch began", "touch cancelled", "applicationSuspend"}},
     };
     for (const Case& c : cases) {
         InputMapper m;
         std::vector<InputEvent> out;
-        for (const SDL_Event& e : c.events) m.translate(e, out);
+        for (const SDL_Event& e : c.events)
+            m.translate(e, out);
         std::vector<std::string> got;
-        for (const InputEvent& e : out) got.push_back(describe(e));
+        for (const InputEvent& e : out)
+            got.push_back(describe(e));
         EXPECT_EQ(got, c.expected) << c.what;
     }
 }
@@ -257,15 +263,17 @@ TEST(SdlBackendInput, PushedEventsComeOutInContentPoints) {
     // Xvfb has no high-DPI scaling: window coordinates are drawable pixels.
     const int cx = int((240 - m.originX) * m.pixelsPerPoint);
     const int cy = int((160 - m.originY) * m.pixelsPerPoint);
-    for (SDL_Event e : {mouseButton(SDL_MOUSEBUTTONDOWN, cx, cy), mouseButton(SDL_MOUSEBUTTONUP, cx, cy),
-                        mouseButton(SDL_MOUSEBUTTONDOWN, cx, cy, SDL_TOUCH_MOUSEID), key(SDL_KEYDOWN, SDLK_F11),
-                        key(SDL_KEYUP, SDLK_F11), key(SDL_KEYDOWN, SDLK_ESCAPE), plain(SDL_QUIT)})
+    for (SDL_Event e :
+         {mouseButton(SDL_MOUSEBUTTONDOWN, cx, cy), mouseButton(SDL_MOUSEBUTTONUP, cx, cy),
+          mouseButton(SDL_MOUSEBUTTONDOWN, cx, cy, SDL_TOUCH_MOUSEID), key(SDL_KEYDOWN, SDLK_F11),
+          key(SDL_KEYUP, SDLK_F11), key(SDL_KEYDOWN, SDLK_ESCAPE), plain(SDL_QUIT)})
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 
     std::vector<InputEvent> out;
     backend->pollInput(out);
     std::vector<std::string> got;
-    for (const InputEvent& e : out) got.push_back(describe(e));
+    for (const InputEvent& e : out)
+        got.push_back(describe(e));
     EXPECT_EQ(got, (std::vector<std::string>{"touch began", "touch ended", "key", "quit"}));
     ASSERT_GE(out.size(), 1u);
     const TouchInput& t = std::get<TouchInput>(out[0]);

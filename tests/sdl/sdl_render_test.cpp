@@ -56,8 +56,7 @@ SheetPtr testSheet() {
     return sheet;
 }
 
-template <class T>
-std::shared_ptr<T> at(std::shared_ptr<T> o, double x, double y) {
+template <class T> std::shared_ptr<T> at(std::shared_ptr<T> o, double x, double y) {
     o->x = x;
     o->y = y;
     return o;
@@ -78,7 +77,9 @@ protected:
     void SetUp() override {
         std::string why;
         backend_ = openWindow(GetParam().width, GetParam().height, GetParam().driver, why);
-        if (!backend_) GTEST_SKIP() << "no window could be opened (" << why << "); these tests need a display, e.g. xvfb-run";
+        if (!backend_)
+            GTEST_SKIP() << "no window could be opened (" << why
+                         << "); these tests need a display, e.g. xvfb-run";
         stage_ = Group::create();
         auto background = at(Rect::create(480, 320), 240, 160);
         background->fill = kGrey;
@@ -157,28 +158,28 @@ TEST_P(RenderTest, TheSceneShowsWhereTheModelPutsIt) {
     const double a = 0.4; // 0.5 * 0.8
     const Color blended{float(a + (1 - a) * 0.25), float(a * 0.5 + (1 - a) * 0.25), float((1 - a) * 0.25), 1};
     checkAll(
-             {
-                 {"mask shows", 65, 80, kRed},
-                 {"mask hides", 95, 80, kGrey},
-                 {"outside the mask's rectangle, left", 40, 80, kGrey},
-                 {"outside the mask's rectangle, above", 65, 45, kGrey},
-                 {"sprite top-left quadrant", 412, 92, kGreen},
-                 {"sprite top-right quadrant", 412, 68, kYellow},
-                 {"sprite bottom-left quadrant", 388, 92, kMagenta},
-                 {"sprite bottom-right quadrant", 388, 68, kCyan},
-                 {"mirrored sprite top-left quadrant", 168, 152, kGreen},
-                 {"mirrored sprite top-right quadrant", 152, 152, kYellow},
-                 {"mirrored sprite bottom-left quadrant", 168, 168, kMagenta},
-                 {"mirrored sprite bottom-right quadrant", 152, 168, kCyan},
-                 {"trimmed frame", 404, 236, kOrange},
-                 {"left of the trimmed frame", 390, 236, kGrey},
-                 {"below the trimmed frame", 404, 250, kGrey},
-                 {"tint times alpha down the tree", 240, 240, blended},
-                 {"gradient centre", 80, 240, kWhite},
-                 {"gradient beyond its radius", 43, 203, kBlue},
-                 {"gradient halfway", 100, 240, Color{0.5f, 0.5f, 1, 1}},
-             },
-             [this](double x, double y) { return pixel(x, y); });
+        {
+            {"mask shows", 65, 80, kRed},
+            {"mask hides", 95, 80, kGrey},
+            {"outside the mask's rectangle, left", 40, 80, kGrey},
+            {"outside the mask's rectangle, above", 65, 45, kGrey},
+            {"sprite top-left quadrant", 412, 92, kGreen},
+            {"sprite top-right quadrant", 412, 68, kYellow},
+            {"sprite bottom-left quadrant", 388, 92, kMagenta},
+            {"sprite bottom-right quadrant", 388, 68, kCyan},
+            {"mirrored sprite top-left quadrant", 168, 152, kGreen},
+            {"mirrored sprite top-right quadrant", 152, 152, kYellow},
+            {"mirrored sprite bottom-left quadrant", 168, 168, kMagenta},
+            {"mirrored sprite bottom-right quadrant", 152, 168, kCyan},
+            {"trimmed frame", 404, 236, kOrange},
+            {"left of the trimmed frame", 390, 236, kGrey},
+            {"below the trimmed frame", 404, 250, kGrey},
+            {"tint times alpha down the tree", 240, 240, blended},
+            {"gradient centre", 80, 240, kWhite},
+            {"gradient beyond its radius", 43, 203, kBlue},
+            {"gradient halfway", 100, 240, Color{0.5f, 0.5f, 1, 1}},
+        },
+        [this](double x, double y) { return pixel(x, y); });
 }
 
 TEST_P(RenderTest, MaskedGroupShowsMoreAsItsMaskScaleGrows) {
@@ -193,11 +194,12 @@ TEST_P(RenderTest, MaskedGroupShowsMoreAsItsMaskScaleGrows) {
         double scale, maskX;
         double x;
         bool blue;
-    } cases[] = {
-        {1, 0, 245, true},   {1, 0, 255, false}, {2, 0, 255, true},  {2, 0, 275, false},
-        {4, 0, 275, true},   {4, 0, 285, false}, {1, 20, 265, true}, {1, 20, 245, false},
-        {-2, 0, 255, true}, // a negative scale mirrors the mask; a plain white one looks the same
-    };
+    } cases[] =
+        {
+            {1, 0, 245, true},  {1, 0, 255, false}, {2, 0, 255, true},  {2, 0, 275, false},
+            {4, 0, 275, true},  {4, 0, 285, false}, {1, 20, 265, true}, {1, 20, 245, false},
+            {-2, 0, 255, true}, // a negative scale mirrors the mask; a plain white one looks the same
+        };
     for (const Case& c : cases) {
         group->maskScaleX = group->maskScaleY = c.scale;
         group->maskX = c.maskX;
@@ -214,8 +216,7 @@ TEST_P(RenderTest, NestedMasksShowOnlyWhereBothShow) {
     group->insert(image);
     stage_->insert(group);
     draw(0, 0);
-    checkAll(
-             {{"both show", 220, 140, kGreen},
+    checkAll({{"both show", 220, 140, kGreen},
               {"only the picture's mask shows", 260, 140, kGrey},
               {"only the group's mask shows", 220, 180, kGrey},
               {"neither shows", 260, 180, kGrey}},
@@ -229,9 +230,12 @@ TEST_P(RenderTest, MarginsStayBlackAndDrawingReachesIntoThem) {
     ASSERT_EQ(shot_->height(), m.pixelHeight);
     ASSERT_TRUE(m.originX < -1 || m.originY < -1) << "the window sizes of these tests leave margins";
     std::vector<Point> margins;
-    if (m.originX < -1) margins = {{m.originX / 2, 160}, {480 - m.originX / 2, 160}};
-    else margins = {{240, m.originY / 2}, {240, 320 - m.originY / 2}};
-    for (Point p : margins) EXPECT_TRUE(near(pixel(p.x, p.y), kBlack)) << "margin at (" << p.x << ", " << p.y << ")";
+    if (m.originX < -1)
+        margins = {{m.originX / 2, 160}, {480 - m.originX / 2, 160}};
+    else
+        margins = {{240, m.originY / 2}, {240, 320 - m.originY / 2}};
+    for (Point p : margins)
+        EXPECT_TRUE(near(pixel(p.x, p.y), kBlack)) << "margin at (" << p.x << ", " << p.y << ")";
     EXPECT_TRUE(near(pixel(2, 2), rgb(kGrey))) << "just inside the content area";
 
     // A full-screen background (700 x 380 points) covers the margins.
@@ -240,7 +244,8 @@ TEST_P(RenderTest, MarginsStayBlackAndDrawingReachesIntoThem) {
     stage_->insert(1, background);
     stage_->child(2)->isVisible = false;
     draw(0, 0);
-    for (Point p : margins) EXPECT_TRUE(near(pixel(p.x, p.y), rgb(kGreen))) << "margin at (" << p.x << ", " << p.y << ")";
+    for (Point p : margins)
+        EXPECT_TRUE(near(pixel(p.x, p.y), rgb(kGreen))) << "margin at (" << p.x << ", " << p.y << ")";
 }
 
 TEST_P(RenderTest, AVisibleVideoViewIsDrawnAboveEverything) {
@@ -259,14 +264,15 @@ TEST_P(RenderTest, ChangedPixelsReachTheScreenAfterTheGenerationMoves) {
     stage_->insert(at(Image::create(bitmap, 40, 40), 240, 160));
     EXPECT_TRUE(near(draw(240, 160), rgb(kRed)));
     ASSERT_TRUE(bitmap->gpu) << "the texture lives in the picture";
-    for (int i = 0; i < 10 * 10; ++i) bitmap->pixels()[i * 4 + 2] = 255; // red -> magenta
+    for (int i = 0; i < 10 * 10; ++i)
+        bitmap->pixels()[i * 4 + 2] = 255; // red -> magenta
     bitmap->generation++;
     EXPECT_TRUE(near(draw(240, 160), rgb(kMagenta)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RenderTest,
-                         testing::Values(Window{1136, 640, ""}, Window{720, 540, ""}, Window{1136, 640, "software"},
-                                         Window{720, 540, "software"}),
+                         testing::Values(Window{1136, 640, ""}, Window{720, 540, ""},
+                                         Window{1136, 640, "software"}, Window{720, 540, "software"}),
                          windowName);
 
 // A picture outlives the window that first drew it (the runtime keeps pictures across a reload,
@@ -326,7 +332,8 @@ TEST(RenderWindow, FullScreenAndBackKeepTheLetterboxRight) {
             if (backend->screen().pixelWidth == width && backend->screen().pixelHeight == height) break;
             SDL_Delay(10);
         }
-        for (const InputEvent& in : out) EXPECT_FALSE(std::holds_alternative<KeyInput>(in)) << "F11 is the backend's own";
+        for (const InputEvent& in : out)
+            EXPECT_FALSE(std::holds_alternative<KeyInput>(in)) << "F11 is the backend's own";
     };
     struct Step {
         const char* what;
@@ -341,7 +348,8 @@ TEST(RenderWindow, FullScreenAndBackKeepTheLetterboxRight) {
         ASSERT_EQ(shot->width(), step.width) << step.what;
         // Content corners land on the grey, the middle of a margin (if any) stays black.
         for (Point p : {Point{1, 1}, Point{479, 319}, Point{240, 160}})
-            EXPECT_TRUE(near(pixelAt(*shot, m, p.x, p.y), rgb(kGrey))) << step.what << " at (" << p.x << ", " << p.y << ")";
+            EXPECT_TRUE(near(pixelAt(*shot, m, p.x, p.y), rgb(kGrey)))
+                << step.what << " at (" << p.x << ", " << p.y << ")";
         if (m.originX < -1) {
             EXPECT_TRUE(near(pixelAt(*shot, m, m.originX / 2, 160), kBlack)) << step.what;
         }

@@ -24,12 +24,16 @@ class EnvOverride {
 public:
     EnvOverride(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~EnvOverride() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -49,7 +53,9 @@ TEST(SdlSystem, TheDesktopIsTheSimulatorUnlessItIsATouchScreen) {
         options.touchDevice = c.touchDevice;
         std::string why;
         auto backend = createSdlBackend(options, why);
-        if (!backend) GTEST_SKIP() << "no window could be opened (" << why << "); these tests need a display, e.g. xvfb-run";
+        if (!backend)
+            GTEST_SKIP() << "no window could be opened (" << why
+                         << "); these tests need a display, e.g. xvfb-run";
         EXPECT_EQ(backend->isSimulator(), c.simulator)
             << "touchDevice " << (c.touchDevice ? (*c.touchDevice ? "true" : "false") : "unset");
         EXPECT_EQ(backend->platformName(), SDL_GetPlatform());
@@ -57,7 +63,8 @@ TEST(SdlSystem, TheDesktopIsTheSimulatorUnlessItIsATouchScreen) {
 }
 
 TEST(SdlSystem, WithoutADisplayTheMessageSaysHowToRunHeadless) {
-    EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr);
+    EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+        driver("SDL_VIDEODRIVER", nullptr);
     std::string error;
     auto backend = createSdlBackend(Options{}, error);
     EXPECT_FALSE(backend);

@@ -40,16 +40,21 @@ private:
 };
 [[maybe_unused]] testing::Environment* const keepVideo = testing::AddGlobalTestEnvironment(new KeepVideo);
 
-std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+std::uint8_t byte(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
 
 } // namespace
 
-std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver, std::string& why) {
+std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver,
+                                            std::string& why) {
     engine::Options options;
     options.windowWidth = width;
     options.windowHeight = height;
-    if (driver.empty()) SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-    else SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+    if (driver.empty())
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    else
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
     auto backend = engine::createSdlBackend(options, why);
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     return backend;
@@ -75,7 +80,9 @@ std::shared_ptr<engine::Bitmap> solid(int width, int height, engine::Color c) {
     return makeBitmap(width, height, [c](int, int) { return c; });
 }
 
-Rgb rgb(const engine::Color& c) { return {byte(c.r), byte(c.g), byte(c.b)}; }
+Rgb rgb(const engine::Color& c) {
+    return {byte(c.r), byte(c.g), byte(c.b)};
+}
 
 Rgb pixelAt(const engine::Bitmap& shot, const engine::ScreenMetrics& m, double x, double y) {
     const int px = int(std::floor((x - m.originX) * m.pixelsPerPoint));
@@ -89,7 +96,8 @@ testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolera
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
         std::abs(actual.b - expected.b) <= tolerance)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << actual << " is not " << expected << " (tolerance " << tolerance << ")";
+    return testing::AssertionFailure()
+           << actual << " is not " << expected << " (tolerance " << tolerance << ")";
 }
 
 } // namespace sdl_testing

@@ -17,13 +17,15 @@ namespace sdl_testing {
 
 // Opens a window of the given size with the named render driver ("" = SDL's choice). Null, with
 // the reason in `why`, when no display can be opened: the caller skips.
-std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver, std::string& why);
+std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver,
+                                            std::string& why);
 
-#define SDL_TEST_OPEN_WINDOW(var, w, h, driver)                                                        \
-    std::string why_##var;                                                                             \
-    auto var = ::sdl_testing::openWindow(w, h, driver, why_##var);                                     \
-    if (!var) GTEST_SKIP() << "no window could be opened (" << why_##var                             \
-                           << "); these tests need a display, e.g. xvfb-run"
+#define SDL_TEST_OPEN_WINDOW(var, w, h, driver)                                                              \
+    std::string why_##var;                                                                                   \
+    auto var = ::sdl_testing::openWindow(w, h, driver, why_##var);                                           \
+    if (!var)                                                                                                \
+    GTEST_SKIP() << "no window could be opened (" << why_##var                                               \
+                 << "); these tests need a display, e.g. xvfb-run"
 
 // A picture filled by a function of the pixel.
 std::shared_ptr<engine::Bitmap> makeBitmap(int width, int height,
