@@ -6,9 +6,16 @@
 #include "app/frame/jobs.h"
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
+#include "app/hud/hud.h"
 #include "app/scenes/catalog.h"
+#include "app/services/buttonfactory.h"
+#include "app/services/buttonmanager.h"
 #include "app/services/datamanager.h"
+#include "app/services/font.h"
+#include "app/services/math.h"
 #include "app/services/soundmanager.h"
+#include "app/services/touchmanager.h"
+#include "app/services/tweenmanager.h"
 
 #include <cmath>
 #include <ctime>
@@ -92,6 +99,12 @@ void startUp(App& app) {
     // 6.
     p.PLATFORM = rt.platformName() == "Android" ? "android" : "ios";
     // 7. The language-independent services.
+    p.math = makeService<services::Math>(app);
+    p.touchmanager = makeService<services::TouchManager>(app);
+    p.buttonmanager = makeService<services::ButtonManager>(app);
+    p.font = makeService<services::BitmapFont>(app);
+    p.buttonfactory = makeService<services::ButtonFactory>(app);
+    p.fluxTweenManager = makeService<services::TweenManager>(app);
     p.gameSpeedModifier = 1;
     // 8. The frame-sequence stepper, on the frame tick for the whole run.
     addEventListener(app, &app.jobs(), appWide, "enterFrame",
@@ -111,7 +124,9 @@ void initLanguageGlobals(App& app, const std::string& language) {
     p.LANGUAGE = language;
     p.soundmanager = makeService<services::SoundManager>(app);
     p.datamanager = makeService<services::DataManager>(app); // loads the settings file
-    // The HUD comes third, with the HUD frame.
+    p.HUD = makeService<hud::Hud>(app);
+    // The way out of the app goes through the HUD's gate, asked for when it is needed.
+    p.datamanager->setParentalGate([&app]() -> services::ParentalGate* { return app.pelko().HUD.get(); });
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 // Scene navigation: fresh scenes on every visit, the reload through "reload_helper", and the end of
 // a left scene's jobs.
 #include "app/frame/navigation.h"
+#include "app/services/touchmanager.h"
 #include "engine/errors.h"
 #include "tests/app/app_fixture.h"
 
@@ -184,6 +185,27 @@ TEST(Navigation, NoJobOfALeftSceneRuns) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(run.rt().sceneLayer().numChildren(), 1); // only home's view
     EXPECT_EQ(run.app().sequences().size(), 0u);
+}
+
+TEST(Navigation, AFingerStillDownFromTheOldSceneDoesNotBlockTheNewOne) {
+    std::vector<engine::TouchPhase> seen; // by the new scene's button
+    AppRun run;
+    ProbeScene::Hooks withButton{.create = [&](ProbeScene& s, const engine::Json&) {
+        auto button = s.app().rt().newRect(300, 160, 60, 60, &s.view());
+        s.app().pelko().touchmanager->addEventListener(button, [&](engine::TouchEvent& e) {
+            seen.push_back(e.phase);
+            return true;
+        });
+    }};
+    registerProbe(run.app(), "package_select", withButton);
+    run.frames(1);
+    services::TouchManager& touches = *run.app().pelko().touchmanager;
+    run.touch(engine::TouchPhase::Began, 300, 160, 1); // on the old scene, where the button will be
+    run.touch(engine::TouchPhase::Began, 100, 160, 2); // the current touch now
+    gotoScene(run.app(), "package_select");
+    EXPECT_FALSE(touches.currentTouchId());
+    run.touch(engine::TouchPhase::Ended, 300, 160, 1); // reaches the new button
+    EXPECT_EQ(seen, std::vector<engine::TouchPhase>{engine::TouchPhase::Ended});
 }
 
 TEST(Navigation, ModulesAreBuiltOnceUntilUnrequired) {

@@ -23,6 +23,7 @@ TEST(Startup, TheFirstFrameShowsTheLanguageScreenOnlyWhenTheLanguageIsOpen) {
         const bool fixed = std::string(c.language) != "all"; // the services exist from the first frame
         EXPECT_EQ(static_cast<bool>(run.app().pelko().soundmanager), fixed);
         EXPECT_EQ(static_cast<bool>(run.app().pelko().datamanager), fixed);
+        EXPECT_EQ(static_cast<bool>(run.app().pelko().HUD), fixed);
     }
 }
 
@@ -31,9 +32,11 @@ TEST(Startup, TheLanguageHandlerRunsOnce) {
     run.frames(1);
     EXPECT_FALSE(run.app().pelko().soundmanager);
     EXPECT_FALSE(run.app().pelko().datamanager);
+    EXPECT_FALSE(run.app().pelko().HUD);
     run.rt().dispatchEvent({"languageSelectedComplete", {{"language", "dk"}}});
     EXPECT_TRUE(run.app().pelko().soundmanager);
     EXPECT_TRUE(run.app().pelko().datamanager);
+    EXPECT_TRUE(run.app().pelko().HUD);
     run.frames(1);
     run.rt().dispatchEvent({"languageSelectedComplete", {{"language", "se"}}});
     run.frames(1);
@@ -76,11 +79,16 @@ TEST(Startup, TheNamespaceHoldsTheRunsConstants) {
         EXPECT_EQ(run.app().pelko().PLATFORM, c.platform);
         EXPECT_EQ(run.app().pelko().LIB_PATH, "lib/com/pelko/");
         EXPECT_EQ(run.app().pelko().gameSpeedModifier, 1);
+        // The language-independent services exist before the first frame.
+        const app::Pelko& p = run.app().pelko();
+        EXPECT_TRUE(p.math && p.touchmanager && p.buttonmanager && p.font && p.buttonfactory &&
+                    p.fluxTweenManager);
+        EXPECT_TRUE(run.logged("FluxTweenManager inited."));
     }
 }
 
 TEST(Startup, TheSeedReplacesTheClockAndTwoDrawsAreDiscarded) {
-    AppRun run(AppOptions{.seed = 12345});
+    AppRun run(AppOptions{.language = "all", .seed = 12345}); // a first frame that draws nothing more
     run.frames(1);
     std::mt19937 expected(12345);
     expected.discard(2);
