@@ -326,3 +326,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, HudScaleTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(HudTest, TheBackKeyGoesToTheOpenGateFirstThenToTheExitButtonAgain) {
+    HudRun run;
+    app::hud::Hud& hud = run.hud();
+    if (!hud.parentalGate()) GTEST_SKIP() << "no gate built in";
+    int passed = 0, cancelled = 0;
+    hud.showParentalGate([&] { ++passed; }, [&] { ++cancelled; });
+    run.frames(1);
+    run.backKey();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(run.eventCount("exitButtonTouched"), 0);
+    EXPECT_FALSE(run.rt().quitting());
+    run.backKey();
+    EXPECT_EQ(run.eventCount("exitButtonTouched"), 1);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(passed, 0);
+}
+
+} // namespace
