@@ -83,7 +83,9 @@ void DisplayObject::toBack() {
 }
 
 Affine DisplayObject::localTransform() const {
-    return Affine::translate(x, y) * Affine::rotateDegrees(rotation) * Affine::scale(xScale, yScale);
+    const Affine m = Affine::translate(x, y) * Affine::rotateDegrees(rotation) * Affine::scale(xScale, yScale);
+    const Point shift = childOffset();
+    return shift.x == 0 && shift.y == 0 ? m : m * Affine::translate(shift.x, shift.y);
 }
 
 Affine DisplayObject::contentTransform() const {
@@ -96,14 +98,14 @@ Bounds DisplayObject::contentBounds() const { return contentTransform().applyToB
 
 Point DisplayObject::maskCentre() const {
     const Bounds b = localBounds();
-    return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+    return {(b.xMin + b.xMax) / 2 + maskX, (b.yMin + b.yMax) / 2 + maskY};
 }
 
 bool DisplayObject::maskShows(const Bitmap& m, Point local) const {
     if (maskScaleX == 0 || maskScaleY == 0) return false;
     const Point c = maskCentre();
-    const double mx = (local.x - c.x - maskX) / maskScaleX + m.width() / 2.0;
-    const double my = (local.y - c.y - maskY) / maskScaleY + m.height() / 2.0;
+    const double mx = (local.x - c.x) / maskScaleX + m.width() / 2.0;
+    const double my = (local.y - c.y) / maskScaleY + m.height() / 2.0;
     return m.maskValue(static_cast<int>(std::floor(mx)), static_cast<int>(std::floor(my))) >= 128;
 }
 
@@ -173,18 +175,23 @@ int Group::indexOf(const DisplayObject& child) const {
     return 0;
 }
 
-Bounds Group::childrenBounds() const {
+Bounds Group::localBounds() const {
     Bounds b;
     for (const auto& c : children_) b.add(c->localTransform().applyToBox(c->localBounds()));
     return b;
 }
 
-Bounds Group::localBounds() const {
-    Bounds b = childrenBounds();
-    if (!anchorChildren || b.empty()) return b;
-    // Anchored: the box is moved so that its anchor point sits on the group's origin.
-    const double dx = -(b.xMin + anchorX * b.width()), dy = -(b.yMin + anchorY * b.height());
-    return {b.xMin + dx, b.yMin + dy, b.xMax + dx, b.yMax + dy};
+Point Group::childOffset() const {
+    if (!anchorChildren) return {0, 0};
+    const Bounds b = localBounds();
+    if (b.empty()) return {0, 0};
+    return {-(b.xMin + anchorX * b.width()), -(b.yMin + anchorY * b.height())};
+}
+
+Point Group::maskCentre() const {
+    // The group's origin, which an anchored group has moved inside its children's space.
+    const Point shift = childOffset();
+    return {maskX - shift.x, maskY - shift.y};
 }
 
 bool Group::hitTest(Point content) const {

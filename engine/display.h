@@ -89,6 +89,9 @@ public:
 
     // Whether the content point lies on this object, masks included (its own and its ancestors').
     virtual bool hitTest(Point content) const;
+    // Where the mask's centre lies in local space: the middle of the object's box (a group's
+    // origin) moved by (maskX, maskY). The renderer and the hit tests share this rule.
+    virtual Point maskCentre() const;
     bool passesMasks(Point content) const;
 
     // Touch and tap listeners: a true result consumes the event.
@@ -108,8 +111,8 @@ public:
 
 protected:
     DisplayObject() = default;
-    // Centre of the drawn box in local space (where a mask is centred).
-    virtual Point maskCentre() const;
+    // A shift of the local space inside the transform (anchored groups move their children).
+    virtual Point childOffset() const { return {0, 0}; }
     // Offset from the object's origin to the top-left of its box: -anchor * size.
     Point anchorOffset() const { return {-anchorX * width(), -anchorY * height()}; }
     bool maskShows(const Bitmap& m, Point local) const;
@@ -135,7 +138,7 @@ public:
     static std::shared_ptr<Group> create() { return std::shared_ptr<Group>(new Group()); }
     DisplayKind kind() const override { return DisplayKind::Group; }
 
-    // When set, the group's box is placed by its anchor like an image's.
+    // When set, the children are moved so that the anchor point of their box sits on (x, y).
     bool anchorChildren = false;
 
     // Appends on top. An object that has a parent is moved here (and keeps nothing of its old place).
@@ -153,13 +156,13 @@ public:
     double height() const override { return localBounds().height(); }
     Bounds localBounds() const override;
     bool hitTest(Point content) const override;
+    Point maskCentre() const override;
 
 protected:
     Group() = default;
-    Point maskCentre() const override { return {0, 0}; }
+    Point childOffset() const override;
 
 private:
-    Bounds childrenBounds() const;
     std::vector<DisplayPtr> children_;
 };
 

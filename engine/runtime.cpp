@@ -226,6 +226,8 @@ void Runtime::step() {
         pending_.insert(pending_.begin(), SystemInput{SystemEvent{"applicationStart"}});
     }
     const double t = now();
+    // A resized window or a change to full screen may call for other picture variants.
+    images_.setVariantFactor(variantFactor(backend_->screen().contentScale()));
     audio_.update(t);
     video_.update(t);
     audio_.deliverCompletions();

@@ -205,12 +205,6 @@ void TreeRenderer::deviceReset() {
 
 namespace {
 
-// Where a mask is centred in the object's local space: the middle of its box, a group's origin.
-Point maskCentreOf(const DisplayObject& o) {
-    if (o.kind() == DisplayKind::Group) return {o.maskX, o.maskY};
-    return {(0.5 - o.anchorX) * o.width() + o.maskX, (0.5 - o.anchorY) * o.height() + o.maskY};
-}
-
 SDL_Color vertexColor(const Color& c, double alpha) {
     return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)};
 }
@@ -348,7 +342,7 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha) {
 void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double alpha, std::size_t depth) {
     const double mw = o.mask->width(), mh = o.mask->height();
     if (mw <= 0 || mh <= 0) return;
-    const Point c = maskCentreOf(o);
+    const Point c = o.maskCentre();
     // Mask pixels -> local points -> screen pixels.
     const Affine maskToLocal = Affine::translate(c.x - mw * o.maskScaleX / 2, c.y - mh * o.maskScaleY / 2) *
                                Affine::scale(o.maskScaleX, o.maskScaleY);

@@ -87,8 +87,9 @@ TEST(HeadlessRun, ATourOfTheAppFindsEveryPictureAndSound) {
         int scenes = 0;
         for (const auto& j : r.trace) {
             EXPECT_FALSE(j["ev"] == "image" && j["op"] == "missing") << language << " " << j.dump();
-            if (j["ev"] == "sound" && (j["op"] == "load" || j["op"] == "stream"))
+            if (j["ev"] == "sound" && (j["op"] == "load" || j["op"] == "stream")) {
                 EXPECT_TRUE(j["ok"].get<bool>()) << language << " " << j.dump();
+            }
             if (j["ev"] == "scene") ++scenes;
         }
         EXPECT_GT(scenes, 0) << language;

@@ -88,6 +88,14 @@ TEST(Display, AnchoredGroupsPlaceTheirBoxByTheAnchor) {
     g->anchorChildren = true; // default anchor 0.5: the box is centred on (x, y)
     EXPECT_DOUBLE_EQ(g->contentBounds().xMin, 80);
     EXPECT_DOUBLE_EQ(g->contentBounds().yMin, 90);
+    // The children move with the box: where they are drawn is where they are hit.
+    EXPECT_DOUBLE_EQ(r->contentBounds().xMin, 80);
+    EXPECT_TRUE(r->hitTest({85, 95}));
+    EXPECT_FALSE(r->hitTest({115, 115}));
+    // A mask on an anchored group stays centred on the group's origin.
+    g->mask = solid(10, 10, 255);
+    EXPECT_TRUE(r->hitTest({100, 100}));
+    EXPECT_FALSE(r->hitTest({85, 95}));
 }
 
 TEST(Display, MasksDecideHitsByTheirPixelsWithScaleAndOffset) {
