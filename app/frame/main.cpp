@@ -96,7 +96,7 @@ void startUp(App& app) {
     p.SCREEN_BOUNDS = screenBounds(rt.screen());
     // 5. JSON (engine::Json), easings (engine::easing) and named events (engine::Event) are the
     //    engine's, available to every module through its headers.
-    // 6.
+    // 6. "android" on Android, "ios" everywhere else.
     p.PLATFORM = rt.platformName() == "Android" ? "android" : "ios";
     // 7. The language-independent services.
     p.math = makeService<services::Math>(app);
@@ -113,7 +113,7 @@ void startUp(App& app) {
     // 10. The first-frame step: a 0 ms timer runs on the first frame.
     startTimer(
         app, 0, [&app] { firstFrame(app); }, 1, &app.jobs());
-    // 11.
+    // 11. Low memory and system events.
     addEventListener(app, &app.jobs(), appWide, "memoryWarning", listener([&app] { onMemoryWarning(app); }));
     addEventListener(app, &app.jobs(), appWide, "system",
                      listener([&app](const engine::SystemEvent& e) { onSystemEvent(app, e); }));
