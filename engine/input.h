@@ -47,9 +47,9 @@ struct SystemEvent {
 
 // What a backend or a script puts into the runtime's input queue.
 struct TouchInput {
-    TouchPhase phase;
-    TouchId id;
-    double x, y;
+    TouchPhase phase = TouchPhase::Began;
+    TouchId id = 0;
+    double x = 0, y = 0;
 };
 struct KeyInput {
     KeyEvent key;

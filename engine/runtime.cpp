@@ -41,7 +41,7 @@ Runtime::Runtime(std::unique_ptr<Backend> backend, RuntimeConfig config, Trace& 
 }
 
 Runtime::~Runtime() {
-    scenes_.destroyAll();
+    scenes_.clear();
     audio_.stop(0);
     video_.unload();
     timers_.clear();

@@ -74,7 +74,7 @@ void SceneManager::collectGarbage() {
     viewGraveyard_.clear();
 }
 
-void SceneManager::destroyAll() {
+void SceneManager::clear() {
     if (current_) {
         current_->hide(Phase::Will);
         current_->hide(Phase::Did);
@@ -82,6 +82,7 @@ void SceneManager::destroyAll() {
     std::shared_ptr<Scene> cur = std::move(current_);
     for (auto& [name, scene] : instances_) destroyInstance(scene);
     instances_.clear();
+    factories_.clear();
     collectGarbage();
 }
 

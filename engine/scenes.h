@@ -38,7 +38,7 @@ private:
 };
 
 struct SceneOptions {
-    std::string effect; // empty: immediate
+    std::string effect = ""; // empty: immediate
     double time = 0;
     Json params = Json::object();
 };
@@ -66,9 +66,11 @@ public:
     Scene* current() const { return current_.get(); }
     bool loaded(const std::string& name) const { return instances_.count(name) > 0; }
 
-    // Frees what was left during this frame (end of every frame) and, at shutdown, everything.
+    // Frees what was left during this frame (end of every frame).
     void collectGarbage();
-    void destroyAll();
+    // Destroys every scene and forgets every factory: at shutdown, or when the app that
+    // registered them goes before the runtime.
+    void clear();
 
 private:
     void destroyInstance(std::shared_ptr<Scene> scene);

@@ -10,7 +10,7 @@ App::App(engine::Runtime& rt, AppConfig config) : rt_(rt), config_(std::move(con
 
 App::~App() {
     // The scenes use the services and the app: they go first, while both are whole.
-    rt_.scenes().destroyAll();
+    rt_.scenes().clear();
     removeEventListenersIn(*this, &jobs_);
     disposeOfUnfinishedJobsIn(*this, &jobs_);
     jobs_.lifetime.end();

@@ -62,6 +62,11 @@ TEST(Scenes, WithoutRecyclingALeftSceneIsKeptUntilRemoved) {
     sim->scenes().gotoScene("a"); // a fresh instance
     EXPECT_EQ(log.front(), "A create {}");
     EXPECT_THROW(sim->scenes().gotoScene("nowhere"), ProgrammingError);
+
+    // An app that goes before its runtime takes its factories with it.
+    sim->scenes().clear();
+    EXPECT_FALSE(sim->scenes().hasScene("a"));
+    EXPECT_EQ(log.back(), "A freed");
 }
 
 namespace {
