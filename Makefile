@@ -39,12 +39,13 @@ FUZZ_SECONDS ?= 20
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DNOBBELO_FUZZ=ON -DBUILD_TESTING=OFF \
 	    -DNOBBELO_BENCH=OFF -DNOBBELO_ASSETGEN=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@for f in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
 	    [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
-	    echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	    $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 $(FUZZ_BUILD)/corpus/$$name \
-	        $$( [ -d fuzz/corpus/$$name ] && echo fuzz/corpus/$$name ) || exit 1; \
+	    seeds=$$( [ -d fuzz/corpus/$$name ] && echo fuzz/corpus/$$name ); \
+	    if $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/$$name $$seeds > $(FUZZ_BUILD)/$$name.log 2>&1; \
+	    then echo "fuzz $$name: $$(grep -o 'Done [0-9]* runs' $(FUZZ_BUILD)/$$name.log), no crash"; \
+	    else cat $(FUZZ_BUILD)/$$name.log; exit 1; fi; \
 	done
 
 bench: build
