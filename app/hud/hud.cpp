@@ -26,14 +26,10 @@ Hud::Hud(App& app) : app_(app), layer_(engine::Group::create()) {
     layer_->name = "hud";
     // The pieces in the order of their making; their drawing order is set below.
     music_ = std::make_unique<MusicButton>(app);
-#if NOBBELO_HUD_HAS_CHARACTERS
     characters_ = std::make_unique<Characters>(app);
-#endif
     exit_ = std::make_unique<ExitButton>(app);
     info_ = std::make_unique<InfoButton>(app);
-#if NOBBELO_HUD_HAS_GATE
     gate_ = std::make_unique<hud::ParentalGate>(app);
-#endif
     bubbles_ = std::make_unique<Bubbles>(app);
 
     const ScreenBounds& screen = app.pelko().SCREEN_BOUNDS;
@@ -54,23 +50,13 @@ Hud::Hud(App& app) : app_(app), layer_(engine::Group::create()) {
     exitHome_ = {exit->x, exit->y};
 
     layer_->insert(info_->view());
-#if NOBBELO_HUD_HAS_CHARACTERS
     layer_->insert(characters_->view());
-#endif
     hideAndStopCharacters();
     layer_->insert(bubbles_->view());
-#if NOBBELO_HUD_HAS_GATE
     layer_->insert(gate_->view());
-#endif
 
     // The back key goes to whatever is open on top; the exit button takes it otherwise.
-    exit_->setBackKeyTakenAbove([this] {
-        bool gateOpen = false;
-#if NOBBELO_HUD_HAS_GATE
-        gateOpen = gate_->isOpen();
-#endif
-        return gateOpen || info_->isPageOpen();
-    });
+    exit_->setBackKeyTakenAbove([this] { return gate_->isOpen() || info_->isPageOpen(); });
 
     addEventListener(app, this, appWide, "enterFrame",
                      listener([this](const engine::FrameEvent& e) { animateScales(e); }));
@@ -81,22 +67,6 @@ Hud::~Hud() {
     disposeOfUnfinishedJobsIn(app_, this);
     lifetime.end();
     layer_->removeSelf();
-}
-
-Characters* Hud::characters() {
-#if NOBBELO_HUD_HAS_CHARACTERS
-    return characters_.get();
-#else
-    return nullptr;
-#endif
-}
-
-hud::ParentalGate* Hud::parentalGate() {
-#if NOBBELO_HUD_HAS_GATE
-    return gate_.get();
-#else
-    return nullptr;
-#endif
 }
 
 // [SECTION] Buttons
@@ -142,20 +112,15 @@ void Hud::showExitOnPixels(double x, double y) {
 
 // [SECTION] Characters and gate
 
-void Hud::stopCharacters([[maybe_unused]] bool suppress) {
-#if NOBBELO_HUD_HAS_CHARACTERS
+void Hud::stopCharacters(bool suppress) {
     characters_->stopSpeak(suppress);
-#endif
 }
 
 void Hud::hideAndStopCharacters(bool suppress) {
     stopCharacters(suppress);
-#if NOBBELO_HUD_HAS_CHARACTERS
     characters_->hide();
-#endif
 }
 
-#if NOBBELO_HUD_HAS_CHARACTERS
 void Hud::playSpeak(std::vector<SpeakLine> lines, SpeakOptions options) {
     characters_->speak(std::move(lines), std::move(options));
 }
@@ -172,34 +137,21 @@ void Hud::setCharacterTouchCallback(const std::string& character, CharacterTouch
                                     JobContext* context) {
     characters_->setCharacterTouchCallback(character, std::move(callback), context);
 }
-#endif
 
 void Hud::celebrate() {
-#if NOBBELO_HUD_HAS_CHARACTERS
     characters_->celebrate();
-#endif
 }
 
 void Hud::stopCelebration() {
-#if NOBBELO_HUD_HAS_CHARACTERS
     characters_->stopCelebration();
-#endif
 }
 
-void Hud::ignoreCharacterTouches([[maybe_unused]] bool flag) {
-#if NOBBELO_HUD_HAS_CHARACTERS
+void Hud::ignoreCharacterTouches(bool flag) {
     characters_->ignoreCharacterTouches(flag);
-#endif
 }
 
 void Hud::showParentalGate(std::function<void()> successCallback, std::function<void()> cancelCallback) {
-#if NOBBELO_HUD_HAS_GATE
     gate_->show(std::move(successCallback), std::move(cancelCallback));
-#else
-    // No gate built in yet: nobody can pass it, and the caller's flow must still go on.
-    successCallback = nullptr;
-    if (cancelCallback) cancelCallback();
-#endif
     hideAndStopCharacters();
 }
 

@@ -8,15 +8,12 @@
 // guarded by the caller's job context: it never runs once that scene is gone.
 //
 // The pieces are job contexts of their own, each built as `Piece(App&)` and giving the HUD its
-// display group with `view()`. The characters (hud_characters.h, class Characters) and the gate
-// (hud_parental_gate.h, class ParentalGate) come from their own modules; the HUD asks of them:
-//   Characters:   view(), speak(lines, options), stopSpeak(bool suppress), hide(), celebrate(),
-//                 stopCelebration(), getCurrentSpeakSound(), ignoreCharacterTouches(bool),
-//                 setCharacterTouchCallback(character, callback, ...)
-//   ParentalGate: view(), show(std::function<void()> success, std::function<void()> cancel),
-//                 bool isOpen() const (while open, the gate takes the back key from the exit button)
+// display group with `view()`; the HUD places the groups. While the info page or the gate is open,
+// its own key handler takes the back key; otherwise the exit button does.
 #pragma once
 #include "app/frame/jobs.h"
+#include "app/hud/hud_characters.h"
+#include "app/hud/hud_parental_gate.h"
 #include "app/services/datamanager.h"
 #include "engine/display.h"
 #include "engine/easing.h"
@@ -27,28 +24,12 @@
 #include <string>
 #include <vector>
 
-// [SECTION] Slot of the characters and the gate: built in only once their modules exist.
-#if __has_include("app/hud/hud_characters.h")
-#include "app/hud/hud_characters.h"
-#define NOBBELO_HUD_HAS_CHARACTERS 1
-#else
-#define NOBBELO_HUD_HAS_CHARACTERS 0
-#endif
-#if __has_include("app/hud/hud_parental_gate.h")
-#include "app/hud/hud_parental_gate.h"
-#define NOBBELO_HUD_HAS_GATE 1
-#else
-#define NOBBELO_HUD_HAS_GATE 0
-#endif
-
 namespace app {
 class App;
 }
 
 namespace app::hud {
 
-class Characters;
-class ParentalGate;
 class MusicButton;
 class ExitButton;
 class InfoButton;
@@ -95,7 +76,6 @@ public:
     void celebrate();
     void stopCelebration();
     void ignoreCharacterTouches(bool flag);
-#if NOBBELO_HUD_HAS_CHARACTERS
     void playSpeak(std::vector<SpeakLine> lines, SpeakOptions options = {});
     void playSpeak(SpeakLine line, SpeakOptions options = {});
     void playSpeak(const engine::SoundHandle& sound, SpeakOptions options = {});
@@ -103,7 +83,6 @@ public:
     // "dolphin" or "dira"; an empty callback clears it.
     void setCharacterTouchCallback(const std::string& character, CharacterTouchCallback callback,
                                    JobContext* context = nullptr);
-#endif
 
     // [SECTION] Gate: opens it, then sends the characters off screen.
     void showParentalGate(std::function<void()> successCallback,
@@ -123,30 +102,16 @@ public:
     void hideLevelComplete();
 
     // [SECTION] The pieces, for the scenes' tests and the other HUD modules
-    const std::shared_ptr<engine::Group>& layer() const {
-        return layer_;
-    }
-    MusicButton& musicButton() {
-        return *music_;
-    }
-    ExitButton& exitButton() {
-        return *exit_;
-    }
-    InfoButton& infoButton() {
-        return *info_;
-    }
-    Bubbles& bubbles() {
-        return *bubbles_;
-    }
-    // Null while their modules are not built in (see the slot above).
-    Characters* characters();
-    hud::ParentalGate* parentalGate(); // hud::, not the data manager's interface this class is
-    engine::Point musicHome() const {
-        return musicHome_;
-    }
-    engine::Point exitHome() const {
-        return exitHome_;
-    }
+    const std::shared_ptr<engine::Group>& layer() const { return layer_; }
+    MusicButton& musicButton() { return *music_; }
+    ExitButton& exitButton() { return *exit_; }
+    InfoButton& infoButton() { return *info_; }
+    Bubbles& bubbles() { return *bubbles_; }
+    // Never null.
+    Characters* characters() { return characters_.get(); }
+    hud::ParentalGate* parentalGate() { return gate_.get(); } // hud::, not the interface this class is
+    engine::Point musicHome() const { return musicHome_; }
+    engine::Point exitHome() const { return exitHome_; }
 
 private:
     struct Celebration {
@@ -161,14 +126,10 @@ private:
     App& app_;
     std::shared_ptr<engine::Group> layer_;
     std::unique_ptr<MusicButton> music_;
-#if NOBBELO_HUD_HAS_CHARACTERS
     std::unique_ptr<Characters> characters_;
-#endif
     std::unique_ptr<ExitButton> exit_;
     std::unique_ptr<InfoButton> info_;
-#if NOBBELO_HUD_HAS_GATE
     std::unique_ptr<hud::ParentalGate> gate_;
-#endif
     std::unique_ptr<Bubbles> bubbles_;
     engine::Point musicHome_, exitHome_;
     std::vector<ScaleAnimation> scales_;

@@ -63,7 +63,9 @@ TEST(HudMusicTest, TogglingWithNoMusicEverStartedShowsOffButTheNextShowSaysOnAga
 
 TEST(HudMusicTest, TogglingMutesAndUnmutesThePlayingTrackWhichRestartsFromItsBeginning) {
     Music m;
-    m.sounds().playBackgroundMusic("sfx_music_theme_track02", {.volume = 0.5});
+    app::services::PlayOptions half;
+    half.volume = 0.5;
+    m.sounds().playBackgroundMusic("sfx_music_theme_track02", half);
     m.run().frames(1);
     ASSERT_EQ(m.run().sounds("play", kTheme).size(), 1u);
     m.shown();

@@ -34,11 +34,9 @@ TEST(HudTest, LayerStartsAtTheScreensTopLeftAboveTheScenes) {
 TEST(HudTest, PiecesAreDrawnMusicExitInfoCharactersBubblesGateFromTheBottom) {
     HudRun run;
     app::hud::Hud& hud = run.hud();
-    std::vector<engine::DisplayPtr> order = {hud.musicButton().view(), hud.exitButton().view(),
-                                             hud.infoButton().view()};
-    if (hud.characters()) order.push_back(hud.characters()->view());
-    order.push_back(hud.bubbles().view());
-    if (hud.parentalGate()) order.push_back(hud.parentalGate()->view());
+    const std::vector<engine::DisplayPtr> order = {hud.musicButton().view(), hud.exitButton().view(),
+                                                   hud.infoButton().view(),  hud.characters()->view(),
+                                                   hud.bubbles().view(),     hud.parentalGate()->view()};
     int last = 0;
     for (const auto& piece : order) {
         const int index = hud.layer()->indexOf(*piece);
@@ -332,7 +330,6 @@ namespace {
 TEST(HudTest, TheBackKeyGoesToTheOpenGateFirstThenToTheExitButtonAgain) {
     HudRun run;
     app::hud::Hud& hud = run.hud();
-    if (!hud.parentalGate()) GTEST_SKIP() << "no gate built in";
     int passed = 0, cancelled = 0;
     hud.showParentalGate([&] { ++passed; }, [&] { ++cancelled; });
     run.frames(1);
