@@ -269,8 +269,16 @@ void Characters::stopSpeak(bool suppress) {
 }
 
 void Characters::hide() {
+    // A speak still waiting for an entrance (the pending speak that a stop just started) would
+    // wait for ever once the entrance is called off, and every later speak behind it: it is heard
+    // off screen instead, as with "none".
+    const SpeakPtr waiting = active_ && active_->waitingForEntrance ? active_ : nullptr;
     transition(kDolphin, false);
     transition(kDira, false);
+    if (waiting && waiting == active_ && waiting->waitingForEntrance) {
+        waiting->waitingForEntrance = false;
+        playLine(waiting, 0);
+    }
 }
 
 void Characters::celebrate() {

@@ -74,7 +74,8 @@ public:
     void speak(const engine::SoundHandle& sound, SpeakOptions options = {});
     // Ends the active speak (a pending one still starts after it); suppress drops its onComplete.
     void stopSpeak(bool suppress = false);
-    // Both characters slide out.
+    // Both characters slide out; a speak that was waiting for one of them to come in is heard off
+    // screen.
     void hide();
     void celebrate();
     void stopCelebration();

@@ -557,3 +557,28 @@ TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButATouchCallbackLeftSetStillDoes
 }
 
 } // namespace
+
+TEST(CharactersTest, HideAndStopWithASpeakWaitingBehindOneStillComingInLeavesNoSpeechStuck) {
+    for (const char* on : {"dolphin", "dira", "dolphin_dira"}) {
+        SCOPED_TRACE(on);
+        HudRun run;
+        Characters& ch = chars(run);
+        std::vector<std::string> calls;
+        ch.speak(line("dira_touch_1"), {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("first"); }});
+        run.frames(3);
+        ch.speak(line("dira_touch_2"), {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("second"); }});
+        // The first ends at once, the second starts coming in, and both are sent out.
+        run.hud().hideAndStopCharacters();
+        EXPECT_EQ(calls, std::vector<std::string>{"first"});
+        EXPECT_EQ(plays(run, "dira_touch_2"), 1); // heard off screen
+        ASSERT_TRUE(until(run, [&] { return calls.size() == 2; }));
+        EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+        settle(run);
+        EXPECT_TRUE(same(at(ch.dolphinView()), dolphinOut(run)));
+        EXPECT_TRUE(same(at(ch.diraView()), diraOut(run)));
+        ch.speak(line("dolphin_home_welcome"), {.characterOnScreen = "none", .onComplete = [&](const auto&) {
+                                                    calls.push_back("third");
+                                                }});
+        EXPECT_TRUE(until(run, [&] { return calls.size() == 3; }));
+    }
+}
