@@ -25,22 +25,33 @@ std::string soundText(const SpeakSound& sound) {
 
 // [SECTION] Construction
 
-Characters::Characters(App& app, engine::Group& parent) : Characters(app) { parent.insert(group_); }
+Characters::Characters(App& app, engine::Group& parent) : Characters(app) {
+    parent.insert(group_);
+}
 
 Characters::Characters(App& app) : app_(app), group_(engine::Group::create()) {
     group_->name = "characters";
     const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
     const double W = screen.width, H = screen.height;
-    characters_[kDolphin] = Character{"dolphin", services::requireAnimationSet(app_, "images/hud/dolphin"), {}, {},
-                                      {"blink", "swim"}, "swim", {0, H}, {-100, H + 150}, {}, {}, {}};
-    characters_[kDira] = Character{"dira", services::requireAnimationSet(app_, "images/hud/dira"), {}, {},
-                                   {"idle"}, "idle", {W, H}, {W + 100, H + 150}, {}, {}, {}};
+    characters_[kDolphin] = Character{.name = "dolphin",
+                                      .set = services::requireAnimationSet(app_, "images/hud/dolphin"),
+                                      .idleAnims = {"blink", "swim"},
+                                      .neutralFrameAnim = "swim",
+                                      .in = {0, H},
+                                      .out = {-100, H + 150}};
+    characters_[kDira] = Character{.name = "dira",
+                                   .set = services::requireAnimationSet(app_, "images/hud/dira"),
+                                   .idleAnims = {"idle"},
+                                   .neutralFrameAnim = "idle",
+                                   .in = {W, H},
+                                   .out = {W + 100, H + 150}};
 
     // The dolphin first, so that Dira is drawn above it.
     for (std::size_t who : {kDolphin, kDira}) {
         Character& c = characters_[who];
         c.sprite = c.set->newSprite(group_.get());
-        c.view = c.sprite ? engine::DisplayPtr(c.sprite) : engine::DisplayPtr(app_.rt().newGroup(group_.get()));
+        c.view =
+            c.sprite ? engine::DisplayPtr(c.sprite) : engine::DisplayPtr(app_.rt().newGroup(group_.get()));
         c.view->name = c.name;
         c.view->anchorX = who == kDolphin ? 0 : 1; // bottom-left and bottom-right corners
         c.view->anchorY = 1;
@@ -96,7 +107,9 @@ void Characters::entranceEnded(std::size_t who) {
     playLine(active_, 0);
 }
 
-void Characters::cancelIdleTimer(std::size_t who) { app_.rt().cancelTimer(std::exchange(characters_[who].idleTimer, {})); }
+void Characters::cancelIdleTimer(std::size_t who) {
+    app_.rt().cancelTimer(std::exchange(characters_[who].idleTimer, {}));
+}
 
 void Characters::switchTo(std::size_t who, const std::string& sequence) {
     Character& c = characters_[who];
@@ -106,9 +119,13 @@ void Characters::switchTo(std::size_t who, const std::string& sequence) {
     c.sprite->play();
 }
 
-void Characters::talk(std::size_t who) { switchTo(who, "talk"); }
+void Characters::talk(std::size_t who) {
+    switchTo(who, "talk");
+}
 
-void Characters::smile(std::size_t who) { switchTo(who, "smile"); }
+void Characters::smile(std::size_t who) {
+    switchTo(who, "smile");
+}
 
 void Characters::idle(std::size_t who) {
     Character& c = characters_[who];
@@ -137,7 +154,7 @@ void Characters::speak(std::vector<SpeakLine> lines, SpeakOptions options) {
     if (options.context && options.onComplete)
         options.onComplete = options.context->lifetime.guard(std::move(options.onComplete));
     options.context = nullptr;
-    auto speak = std::make_shared<Speak>(Speak{std::move(lines), std::move(options), {}, false, false, false});
+    auto speak = std::make_shared<Speak>(Speak{.lines = std::move(lines), .options = std::move(options)});
     if (active_) {
         // The active speak ends through its stopped line; the new one waits for that, replacing
         // any speak that was waiting before.
@@ -201,7 +218,9 @@ void Characters::playLine(const SpeakPtr& speak, std::size_t index) {
         // one that did not complete. On the next timer pass rather than here, so that a caller's
         // onComplete never runs inside its own speak() and a chain of such lines cannot recurse.
         channel_.reset();
-        startTimer(app_, 0, lifetime.guard([this, speak] { lineCompleted(speak, engine::AudioCompletion{0, false}); }));
+        startTimer(app_, 0, lifetime.guard([this, speak] {
+            lineCompleted(speak, engine::AudioCompletion{0, false});
+        }));
     }
 
     const std::size_t speaker = line.speaker == "dira" ? kDira : kDolphin;
@@ -291,15 +310,19 @@ void Characters::stopCelebration() {
     idle(kDira);
 }
 
-std::optional<SpeakSound> Characters::getCurrentSpeakSound() const { return currentSound_; }
+std::optional<SpeakSound> Characters::getCurrentSpeakSound() const {
+    return currentSound_;
+}
 
 // [SECTION] Touches
 
 void Characters::setCharacterTouchCallback(const std::string& character, CharacterTouchCallback callback,
                                            JobContext* context) {
     if (callback && context) callback = context->lifetime.guard(std::move(callback));
-    if (character == "dolphin") characters_[kDolphin].touchCallback = std::move(callback);
-    else if (character == "dira") characters_[kDira].touchCallback = std::move(callback);
+    if (character == "dolphin")
+        characters_[kDolphin].touchCallback = std::move(callback);
+    else if (character == "dira")
+        characters_[kDira].touchCallback = std::move(callback);
 }
 
 bool Characters::touched(std::size_t who, engine::TouchEvent& e) {
@@ -312,7 +335,8 @@ bool Characters::touched(std::size_t who, engine::TouchEvent& e) {
         if (ignoreTouches_) return false;
         touches.removeFocus(c.view);
         if (active_ && active_->nextSpeak && *active_->nextSpeak < active_->lines.size() &&
-            active_->lines[*active_->nextSpeak].skippable && services::Math::hitTestPoint(*c.view, e.x, e.y)) {
+            active_->lines[*active_->nextSpeak].skippable &&
+            services::Math::hitTestPoint(*c.view, e.x, e.y)) {
             // The whole speak ends through this line's completion, with its onComplete.
             active_->forceStopped = true;
             stopLineChannel();

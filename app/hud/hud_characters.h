@@ -95,22 +95,22 @@ private:
     static constexpr std::size_t kDolphin = 0, kDira = 1;
 
     struct Character {
-        std::string name; // "dolphin" or "dira", as the touch callbacks are keyed
-        std::shared_ptr<services::AnimationSet> set;
-        engine::DisplayPtr view;
-        std::shared_ptr<engine::Sprite> sprite; // null when the sheet is missing: no animations
-        std::vector<std::string> idleAnims;
-        std::string neutralFrameAnim;
-        engine::Point in, out;
-        engine::TimerHandle idleTimer;
-        engine::TransitionHandle currentTrans;
-        CharacterTouchCallback touchCallback;
+        std::string name{}; // "dolphin" or "dira", as the touch callbacks are keyed
+        std::shared_ptr<services::AnimationSet> set{};
+        engine::DisplayPtr view{};
+        std::shared_ptr<engine::Sprite> sprite{}; // null when the sheet is missing: no animations
+        std::vector<std::string> idleAnims{};
+        std::string neutralFrameAnim{};
+        engine::Point in{}, out{};
+        engine::TimerHandle idleTimer{};
+        engine::TransitionHandle currentTrans{};
+        CharacterTouchCallback touchCallback{};
     };
 
     struct Speak {
-        std::vector<SpeakLine> lines;
-        SpeakOptions options;
-        std::optional<std::size_t> nextSpeak; // none until the first line starts
+        std::vector<SpeakLine> lines{};
+        SpeakOptions options{};
+        std::optional<std::size_t> nextSpeak{}; // none until the first line starts
         bool forceStopped = false;
         bool suppressSpeakEndedCallback = false;
         bool waitingForEntrance = false;

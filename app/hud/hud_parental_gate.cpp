@@ -14,9 +14,9 @@ namespace app::hud {
 
 namespace {
 
-constexpr double kMoveFails = 50 * 50;    // squared points beyond which a wrong direction fails
+constexpr double kMoveFails = 50 * 50; // squared points beyond which a wrong direction fails
 constexpr double kMoveSucceeds = 150 * 150;
-constexpr double kAngleTolerance = 20;    // degrees
+constexpr double kAngleTolerance = 20; // degrees
 constexpr double kPassedMs = 1000;
 
 const char* directionWord(double target) {
@@ -32,9 +32,13 @@ void setVisible(const std::shared_ptr<engine::Image>& picture, bool visible) {
 
 } // namespace
 
-ParentalGate::ParentalGate(App& app, engine::Group& parent) : ParentalGate(app) { parent.insert(group_); }
+ParentalGate::ParentalGate(App& app, engine::Group& parent) : ParentalGate(app) {
+    parent.insert(group_);
+}
 
-ParentalGate::ParentalGate(App& app) : app_(app), group_(engine::Group::create()) { group_->name = "parental_gate"; }
+ParentalGate::ParentalGate(App& app) : app_(app), group_(engine::Group::create()) {
+    group_->name = "parental_gate";
+}
 
 ParentalGate::~ParentalGate() {
     lifetime.end();
@@ -44,12 +48,16 @@ ParentalGate::~ParentalGate() {
 }
 
 double ParentalGate::normalize(double angle) {
-    while (angle < -180) angle += 360;
-    while (angle > 180) angle -= 360;
+    while (angle < -180)
+        angle += 360;
+    while (angle > 180)
+        angle -= 360;
     return angle;
 }
 
-double ParentalGate::difference(double a, double b) { return std::abs(normalize(a - b)); }
+double ParentalGate::difference(double a, double b) {
+    return std::abs(normalize(a - b));
+}
 
 // [SECTION] Opening
 
@@ -66,8 +74,8 @@ void ParentalGate::show(std::function<void()> successCallback, std::function<voi
     o.target = normalize(app_.random().between(-1, 2) * 90.0);
     PRINT(app_, "correct angle: " + numberText(o.target));
     const std::string& L = app_.pelko().LANGUAGE;
-    o.direction = app_.rt().newImageRect("images_" + L + "/parental_gate/gate-" + L + "-" + directionWord(o.target) +
-                                             ".png",
+    o.direction = app_.rt().newImageRect("images_" + L + "/parental_gate/gate-" + L + "-" +
+                                             directionWord(o.target) + ".png",
                                          360, 62, group_.get());
     if (o.direction) {
         o.direction->x = o.boxBegin ? o.boxBegin->x : 0;
@@ -77,7 +85,8 @@ void ParentalGate::show(std::function<void()> successCallback, std::function<voi
 
     // Straight on the backdrop, so that every finger arrives with its own id.
     if (o.backdrop)
-        addEventListener(app_, &o, o.backdrop, "touch", listener([this](engine::TouchEvent& e) { return gesture(e); }));
+        addEventListener(app_, &o, o.backdrop, "touch",
+                         listener([this](engine::TouchEvent& e) { return gesture(e); }));
     if (o.back)
         app_.pelko().touchmanager->addEventListener(
             o.back, o.lifetime.guard([this](engine::TouchEvent& e) { return backPressed(e); }));
@@ -104,7 +113,8 @@ void ParentalGate::build(Opening& o) {
     };
     o.backdrop = picture("images/parental_gate/fade.png", 700, 380, cx, cy, true);
     if (o.backdrop) o.backdrop->alpha = 0.9;
-    o.headline = picture("images_" + L + "/parental_gate/gate-headline-" + L + ".png", 235, 27, cx, cy - 60, true);
+    o.headline =
+        picture("images_" + L + "/parental_gate/gate-headline-" + L + ".png", 235, 27, cx, cy - 60, true);
     o.boxBegin = picture("images/parental_gate/gate-box-begin.png", 360, 61, cx, cy, true);
     o.boxSwipe = picture("images/parental_gate/gate-box-swipe.png", 360, 61, cx, cy, false);
     o.boxComplete = picture("images/parental_gate/gate-box-complete.png", 360, 61, cx, cy, false);
@@ -151,7 +161,8 @@ bool ParentalGate::gesture(engine::TouchEvent& e) {
 
 void ParentalGate::evaluate(Opening& o) {
     for (engine::TouchId id : o.active)
-        if (auto it = o.touches.find(id); it != o.touches.end() && it->second.phase == engine::TouchPhase::Began) {
+        if (auto it = o.touches.find(id);
+            it != o.touches.end() && it->second.phase == engine::TouchPhase::Began) {
             setVisible(o.boxBegin, false);
             setVisible(o.boxSwipe, true);
         }

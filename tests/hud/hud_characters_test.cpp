@@ -27,10 +27,16 @@ using app::hud::SpeakSound;
 using engine::TouchPhase;
 using hud_testing::HudRun;
 
-Characters& chars(HudRun& run) { return *run.hud().characters(); }
+Characters& chars(HudRun& run) {
+    return *run.hud().characters();
+}
 
-std::string file(const std::string& name) { return "sounds_dk/dk_" + name + ".mp3"; }
-int plays(HudRun& run, const std::string& name) { return static_cast<int>(run.sounds("play", file(name)).size()); }
+std::string file(const std::string& name) {
+    return "sounds_dk/dk_" + name + ".mp3";
+}
+int plays(HudRun& run, const std::string& name) {
+    return static_cast<int>(run.sounds("play", file(name)).size());
+}
 
 // Runs frames until the condition holds (at most about a minute of the app's time).
 bool until(HudRun& run, const std::function<bool()>& condition, int maxFrames = 3600) {
@@ -39,20 +45,34 @@ bool until(HudRun& run, const std::function<bool()>& condition, int maxFrames = 
     return condition();
 }
 
-engine::Point at(const engine::DisplayPtr& view) { return {view->x, view->y}; }
-engine::Point dolphinIn(HudRun& run) { return {0, run.screen().height}; }
-engine::Point diraIn(HudRun& run) { return {run.screen().width, run.screen().height}; }
-engine::Point dolphinOut(HudRun& run) { return {-100, run.screen().height + 150}; }
-engine::Point diraOut(HudRun& run) { return {run.screen().width + 100, run.screen().height + 150}; }
+engine::Point at(const engine::DisplayPtr& view) {
+    return {view->x, view->y};
+}
+engine::Point dolphinIn(HudRun& run) {
+    return {0, run.screen().height};
+}
+engine::Point diraIn(HudRun& run) {
+    return {run.screen().width, run.screen().height};
+}
+engine::Point dolphinOut(HudRun& run) {
+    return {-100, run.screen().height + 150};
+}
+engine::Point diraOut(HudRun& run) {
+    return {run.screen().width + 100, run.screen().height + 150};
+}
 
-bool same(engine::Point a, engine::Point b) { return a.x == b.x && a.y == b.y; }
+bool same(engine::Point a, engine::Point b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 std::shared_ptr<engine::Sprite> sprite(const engine::DisplayPtr& view) {
     return std::dynamic_pointer_cast<engine::Sprite>(view);
 }
 
 // Both characters idle and at rest where they went.
-void settle(HudRun& run) { run.frames(40); }
+void settle(HudRun& run) {
+    run.frames(40);
+}
 
 SpeakLine line(const std::string& sound, const std::string& speaker = "", bool skippable = true) {
     return SpeakLine{sound, speaker, skippable};
@@ -107,8 +127,9 @@ TEST(CharactersTest, IdleCharactersPlayTheirIdleAnimationsNowAndThen) {
     HudRun run;
     Characters& ch = chars(run);
     bool done = false;
-    ch.speak(line("dira_touch_1"),
-             {.characterOnScreen = "dolphin_dira", .keepOnScreen = true, .onComplete = [&](const auto&) { done = true; }});
+    ch.speak(line("dira_touch_1"), {.characterOnScreen = "dolphin_dira",
+                                    .keepOnScreen = true,
+                                    .onComplete = [&](const auto&) { done = true; }});
     ASSERT_TRUE(until(run, [&] { return done; }));
     auto dolphin = sprite(ch.dolphinView()), dira = sprite(ch.diraView());
     EXPECT_TRUE(until(run, [&] {
@@ -148,15 +169,18 @@ TEST(CharactersTest, TheFirstLineWaitsForTheEntranceOfItsCharacter) {
         std::string on;
         bool dolphinIn, diraIn;
     };
-    for (const Case& c : std::vector<Case>{
-             {"dolphin", true, false}, {"dira", false, true}, {"dolphin_dira", true, true}, {"none", false, false}}) {
+    for (const Case& c : std::vector<Case>{{"dolphin", true, false},
+                                           {"dira", false, true},
+                                           {"dolphin_dira", true, true},
+                                           {"none", false, false}}) {
         SCOPED_TRACE(c.on);
         HudRun run;
         Characters& ch = chars(run);
         settle(run);
         bool done = false;
-        ch.speak(line("dira_touch_1"),
-                 {.characterOnScreen = c.on, .keepOnScreen = true, .onComplete = [&](const auto&) { done = true; }});
+        ch.speak(line("dira_touch_1"), {.characterOnScreen = c.on,
+                                        .keepOnScreen = true,
+                                        .onComplete = [&](const auto&) { done = true; }});
         // When the line is asked for, the characters that come in have arrived.
         ASSERT_TRUE(until(run, [&] { return plays(run, "dira_touch_1") > 0; }));
         if (c.dolphinIn) {
@@ -196,20 +220,21 @@ TEST(CharactersTest, ANewSpeakStartsBeforeTheOldCallbackRunsUnlessItWasSuppresse
         HudRun run;
         Characters& ch = chars(run);
         std::vector<std::string> calls;
-        ch.speak(line("dolphin_home_welcome"),
-                 {.characterOnScreen = "none", .onComplete = [&](const std::optional<engine::AudioCompletion>& e) {
-                      calls.push_back(std::string("old") + (plays(run, "dira_touch_1") > 0 ? " after new" : "") +
-                                      (e && !e->completed ? " not completed" : ""));
-                  }});
+        ch.speak(
+            line("dolphin_home_welcome"),
+            {.characterOnScreen = "none", .onComplete = [&](const std::optional<engine::AudioCompletion>& e) {
+                 calls.push_back(std::string("old") + (plays(run, "dira_touch_1") > 0 ? " after new" : "") +
+                                 (e && !e->completed ? " not completed" : ""));
+             }});
         run.frames(5);
         if (suppress) ch.stopSpeak(true);
-        ch.speak(line("dira_touch_1"), {.characterOnScreen = "none", .onComplete = [&](const auto&) {
-                                            calls.push_back("new");
-                                        }});
+        ch.speak(line("dira_touch_1"),
+                 {.characterOnScreen = "none", .onComplete = [&](const auto&) { calls.push_back("new"); }});
         EXPECT_FALSE(run.sounds("stop").empty()); // the old line stops at once
         ASSERT_TRUE(until(run, [&] { return !calls.empty() && calls.back() == "new"; }));
         const std::vector<std::string> expected =
-            suppress ? std::vector<std::string>{"new"} : std::vector<std::string>{"old after new not completed", "new"};
+            suppress ? std::vector<std::string>{"new"}
+                     : std::vector<std::string>{"old after new not completed", "new"};
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(run.logCount("\tall speeks ended\t"), 2);
     }
@@ -242,9 +267,8 @@ TEST(CharactersTest, AReplacedSpeakStillWaitingForItsEntrancePlaysItsFirstLineIn
                   first = e;
               }});
     run.frames(3);
-    ch.speak(line("dolphin_home_welcome"), {.characterOnScreen = "none", .onComplete = [&](const auto&) {
-                                                calls.push_back("second");
-                                            }});
+    ch.speak(line("dolphin_home_welcome"),
+             {.characterOnScreen = "none", .onComplete = [&](const auto&) { calls.push_back("second"); }});
     ASSERT_TRUE(until(run, [&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
     ASSERT_TRUE(first);
@@ -265,18 +289,19 @@ TEST(CharactersTest, StopSpeakDuringTheEntranceEndsTheSpeakAtOnceWithoutItsCallb
             for (bool pending : {false, true})
                 cases.push_back({on, keep, pending});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.on + std::string(c.keepOnScreen ? " keepOnScreen" : "") + (c.pending ? " with pending" : ""));
+        SCOPED_TRACE(c.on + std::string(c.keepOnScreen ? " keepOnScreen" : "") +
+                     (c.pending ? " with pending" : ""));
         HudRun run;
         Characters& ch = chars(run);
         settle(run);
         int called = 0, pendingCalled = 0;
-        ch.speak(line("dira_touch_1"),
-                 {.characterOnScreen = c.on, .keepOnScreen = c.keepOnScreen, .onComplete = [&](const auto&) { ++called; }});
+        ch.speak(line("dira_touch_1"), {.characterOnScreen = c.on,
+                                        .keepOnScreen = c.keepOnScreen,
+                                        .onComplete = [&](const auto&) { ++called; }});
         run.frames(10);
         if (c.pending)
-            ch.speak(line("dira_touch_2"), {.characterOnScreen = "none", .onComplete = [&](const auto&) {
-                                                ++pendingCalled;
-                                            }});
+            ch.speak(line("dira_touch_2"),
+                     {.characterOnScreen = "none", .onComplete = [&](const auto&) { ++pendingCalled; }});
         const int ended = run.logCount("\tall speeks ended\t");
         ch.stopSpeak(true);
         EXPECT_EQ(run.logCount("\tall speeks ended\t"), ended + 1);
@@ -371,10 +396,11 @@ TEST(CharactersTest, ALineThatCannotBePlayedEndsAtOnceAsNotCompletedAndTheSpeech
                 Characters& ch = chars(run);
                 int called = 0;
                 std::optional<engine::AudioCompletion> event;
-                ch.speak(SpeakLine{c.sound(run), "", true}, {.characterOnScreen = on, .onComplete = [&](const auto& e) {
-                                                                 ++called;
-                                                                 event = e;
-                                                             }});
+                ch.speak(SpeakLine{c.sound(run), "", true},
+                         {.characterOnScreen = on, .onComplete = [&](const auto& e) {
+                              ++called;
+                              event = e;
+                          }});
                 ASSERT_TRUE(until(run, [&] { return called > 0; }));
                 ASSERT_TRUE(event);
                 EXPECT_FALSE(event->completed);
@@ -383,7 +409,8 @@ TEST(CharactersTest, ALineThatCannotBePlayedEndsAtOnceAsNotCompletedAndTheSpeech
                 EXPECT_FALSE(ch.getCurrentSpeakSound());
                 // The characters are free for the next speak.
                 bool next = false;
-                ch.speak(line("dira_touch_1"), {.characterOnScreen = "none", .onComplete = [&](const auto&) { next = true; }});
+                ch.speak(line("dira_touch_1"),
+                         {.characterOnScreen = "none", .onComplete = [&](const auto&) { next = true; }});
                 EXPECT_TRUE(until(run, [&] { return next; }));
             }
             // First of two: the second line plays and completes.
@@ -392,11 +419,12 @@ TEST(CharactersTest, ALineThatCannotBePlayedEndsAtOnceAsNotCompletedAndTheSpeech
                 Characters& ch = chars(run);
                 int called = 0;
                 std::optional<engine::AudioCompletion> event;
-                ch.speak(std::vector<SpeakLine>{SpeakLine{c.sound(run), "", true}, line("dira_touch_1", "dira")},
-                         {.characterOnScreen = on, .onComplete = [&](const auto& e) {
-                              ++called;
-                              event = e;
-                          }});
+                ch.speak(
+                    std::vector<SpeakLine>{SpeakLine{c.sound(run), "", true}, line("dira_touch_1", "dira")},
+                    {.characterOnScreen = on, .onComplete = [&](const auto& e) {
+                         ++called;
+                         event = e;
+                     }});
                 ASSERT_TRUE(until(run, [&] { return called > 0; }));
                 EXPECT_EQ(plays(run, "dira_touch_1"), 1);
                 ASSERT_TRUE(event);
@@ -430,17 +458,20 @@ TEST(CharactersTest, ATouchDuringASkippableLineEndsTheWholeSpeakAndRunsTheCallba
         std::string who;
         bool skippable;
     };
-    for (const Case& c : std::vector<Case>{{"dolphin", true}, {"dira", true}, {"dolphin", false}, {"dira", false}}) {
+    for (const Case& c :
+         std::vector<Case>{{"dolphin", true}, {"dira", true}, {"dolphin", false}, {"dira", false}}) {
         SCOPED_TRACE(c.who + (c.skippable ? " skippable" : " not skippable"));
         HudRun run;
         Characters& ch = chars(run);
         std::vector<std::string> calls;
         std::optional<engine::AudioCompletion> event;
-        ch.speak(std::vector<SpeakLine>{line("dolphin_home_welcome", "", c.skippable), line("dira_touch_1", "dira")},
-                 {.characterOnScreen = "dolphin_dira", .keepOnScreen = true, .onComplete = [&](const auto& e) {
-                      calls.push_back("speak");
-                      event = e;
-                  }});
+        ch.speak(
+            std::vector<SpeakLine>{line("dolphin_home_welcome", "", c.skippable),
+                                   line("dira_touch_1", "dira")},
+            {.characterOnScreen = "dolphin_dira", .keepOnScreen = true, .onComplete = [&](const auto& e) {
+                 calls.push_back("speak");
+                 event = e;
+             }});
         bool stoppedFirst = false;
         ch.setCharacterTouchCallback(c.who, [&](app::App&) {
             calls.push_back("touch");
@@ -484,8 +515,9 @@ TEST(CharactersTest, IgnoredTouchesPassThroughAndRunNoCallback) {
     int touched = 0;
     bool done = false;
     ch.setCharacterTouchCallback("dira", [&](app::App&) { ++touched; });
-    ch.speak(line("dira_touch_1"), {.characterOnScreen = "dira", .keepOnScreen = true,
-                                    .onComplete = [&](const auto&) { done = true; }});
+    ch.speak(
+        line("dira_touch_1"),
+        {.characterOnScreen = "dira", .keepOnScreen = true, .onComplete = [&](const auto&) { done = true; }});
     ASSERT_TRUE(until(run, [&] { return done; }));
     const engine::Point p = hud_testing::layerPoint(run.hud(), *ch.diraView());
     ch.ignoreCharacterTouches(true);
@@ -525,20 +557,26 @@ TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButATouchCallbackLeftSetStillDoes
     ASSERT_TRUE(scene);
 
     int ranAfterGone = 0, leftSet = 0;
-    ch.speak(line("dolphin_home_welcome"),
-             {.characterOnScreen = "dolphin_dira", .keepOnScreen = true, .onComplete = [scene, &ranAfterGone](const auto&) {
-                  ++scene->heard;
-                  ++ranAfterGone;
-              },
-              .context = scene});
-    ch.setCharacterTouchCallback("dolphin", [scene, &ranAfterGone](app::App&) {
-        ++scene->heard;
-        ++ranAfterGone;
-    }, scene);
+    ch.speak(line("dolphin_home_welcome"), {.characterOnScreen = "dolphin_dira",
+                                            .keepOnScreen = true,
+                                            .onComplete =
+                                                [scene, &ranAfterGone](const auto&) {
+                                                    ++scene->heard;
+                                                    ++ranAfterGone;
+                                                },
+                                            .context = scene});
+    ch.setCharacterTouchCallback(
+        "dolphin",
+        [scene, &ranAfterGone](app::App&) {
+            ++scene->heard;
+            ++ranAfterGone;
+        },
+        scene);
     // Holds nothing of the scene: it is handed the app.
     ch.setCharacterTouchCallback("dira", [&leftSet](app::App& app) {
         ++leftSet;
-        app.pelko().HUD->characters()->speak(SpeakLine{"dira_touch_1", "dira", true}, {.characterOnScreen = "dira"});
+        app.pelko().HUD->characters()->speak(SpeakLine{"dira_touch_1", "dira", true},
+                                             {.characterOnScreen = "dira"});
     });
 
     ASSERT_TRUE(until(run, [&] { return plays(run, "dolphin_home_welcome") > 0; }));
@@ -564,9 +602,11 @@ TEST(CharactersTest, HideAndStopWithASpeakWaitingBehindOneStillComingInLeavesNoS
         HudRun run;
         Characters& ch = chars(run);
         std::vector<std::string> calls;
-        ch.speak(line("dira_touch_1"), {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("first"); }});
+        ch.speak(line("dira_touch_1"),
+                 {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("first"); }});
         run.frames(3);
-        ch.speak(line("dira_touch_2"), {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("second"); }});
+        ch.speak(line("dira_touch_2"),
+                 {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("second"); }});
         // The first ends at once, the second starts coming in, and both are sent out.
         run.hud().hideAndStopCharacters();
         EXPECT_EQ(calls, std::vector<std::string>{"first"});
@@ -576,9 +616,8 @@ TEST(CharactersTest, HideAndStopWithASpeakWaitingBehindOneStillComingInLeavesNoS
         settle(run);
         EXPECT_TRUE(same(at(ch.dolphinView()), dolphinOut(run)));
         EXPECT_TRUE(same(at(ch.diraView()), diraOut(run)));
-        ch.speak(line("dolphin_home_welcome"), {.characterOnScreen = "none", .onComplete = [&](const auto&) {
-                                                    calls.push_back("third");
-                                                }});
+        ch.speak(line("dolphin_home_welcome"),
+                 {.characterOnScreen = "none", .onComplete = [&](const auto&) { calls.push_back("third"); }});
         EXPECT_TRUE(until(run, [&] { return calls.size() == 3; }));
     }
 }

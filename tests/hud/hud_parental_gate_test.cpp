@@ -21,7 +21,9 @@ using app::hud::ParentalGate;
 using engine::TouchPhase;
 using hud_testing::HudRun;
 
-ParentalGate& gateOf(HudRun& run) { return *run.hud().parentalGate(); }
+ParentalGate& gateOf(HudRun& run) {
+    return *run.hud().parentalGate();
+}
 
 // A finger in content points; one frame.
 void finger(HudRun& run, TouchPhase phase, engine::TouchId id, engine::Point p) {
@@ -57,11 +59,14 @@ struct Opening {
 double targetIn(const std::vector<std::string>& logs) {
     const std::string marker = "correct angle: ";
     for (auto it = logs.rbegin(); it != logs.rend(); ++it)
-        if (auto at = it->find(marker); at != std::string::npos) return std::stod(it->substr(at + marker.size()));
+        if (auto at = it->find(marker); at != std::string::npos)
+            return std::stod(it->substr(at + marker.size()));
     ADD_FAILURE() << "no target logged";
     return 0;
 }
-double loggedTarget(HudRun& run) { return targetIn(run.logs()); }
+double loggedTarget(HudRun& run) {
+    return targetIn(run.logs());
+}
 
 // Takes over the trace from here on, for the lines the fixture does not offer (opened URLs); the
 // fixture's own record of the trace stops growing.
@@ -70,9 +75,8 @@ struct TraceTap {
         run.rt().trace().setSink([this](const engine::Json& j) { lines.push_back(j); });
     }
     int count(const std::string& ev) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const engine::Json& j) {
-            return j.value("ev", "") == ev;
-        }));
+        return static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [&](const engine::Json& j) { return j.value("ev", "") == ev; }));
     }
     std::vector<std::string> logs() const {
         std::vector<std::string> out;
@@ -97,7 +101,8 @@ double openWithTarget(HudRun& run, Opening& o, double target) {
         gateOf(run).show([&scratch] { ++scratch.success; }, [&scratch] { ++scratch.cancel; });
         run.frames(1);
         if (loggedTarget(run) == target) {
-            gateOf(run).show([&o] { ++o.success; }, [&o] { ++o.cancel; }); // a fresh opening with o's callbacks
+            gateOf(run).show([&o] { ++o.success; },
+                             [&o] { ++o.cancel; }); // a fresh opening with o's callbacks
             run.frames(1);
             if (loggedTarget(run) == target) return target;
         }
@@ -110,11 +115,13 @@ double openWithTarget(HudRun& run, Opening& o, double target) {
 std::vector<engine::Point> startsFor(double degrees) {
     const engine::Point side = direction(degrees + 90);
     const engine::Point middle = along({240, 160}, degrees, -80);
-    return {{middle.x + side.x * 30, middle.y + side.y * 30}, {middle.x - side.x * 30, middle.y - side.y * 30}};
+    return {{middle.x + side.x * 30, middle.y + side.y * 30},
+            {middle.x - side.x * 30, middle.y - side.y * 30}};
 }
 
 // Both fingers down, then moved together in steps to `distance` at `degrees`; they stay down.
-void swipe(HudRun& run, double degrees, double distance, std::vector<engine::TouchId> ids = {1, 2}, int steps = 8) {
+void swipe(HudRun& run, double degrees, double distance, std::vector<engine::TouchId> ids = {1, 2},
+           int steps = 8) {
     const auto starts = startsFor(degrees);
     for (std::size_t i = 0; i < ids.size(); ++i)
         finger(run, TouchPhase::Began, ids[i], starts[i]);
@@ -128,7 +135,9 @@ void liftAll(HudRun& run, std::vector<engine::TouchId> ids = {1, 2}) {
         finger(run, TouchPhase::Ended, id, {240, 160});
 }
 
-bool passed(ParentalGate& gate) { return shows(gate, "gate-box-complete"); }
+bool passed(ParentalGate& gate) {
+    return shows(gate, "gate-box-complete");
+}
 
 // [SECTION] Opening and pictures
 
@@ -140,17 +149,21 @@ TEST(ParentalGateTest, OpensWithItsPicturesAndAskedDirectionInTheLanguage) {
     for (int i = 0; i < 40; ++i) {
         Opening o;
         const double target = open(run, o);
-        const std::string word = target == -90 ? "topbottom" : target == 0 ? "leftright" : target == 90 ? "bottomtop" : "rightleft";
+        const std::string word = target == -90  ? "topbottom"
+                                 : target == 0  ? "leftright"
+                                 : target == 90 ? "bottomtop"
+                                                : "rightleft";
         ASSERT_TRUE(target == -90 || target == 0 || target == 90 || target == 180) << target;
         seen.push_back(target);
         std::vector<std::string> names;
         for (const auto& c : gate.view()->children())
             names.push_back(c->name);
-        EXPECT_EQ(names, (std::vector<std::string>{
-                             "images/parental_gate/fade.png", "images_dk/parental_gate/gate-headline-dk.png",
-                             "images/parental_gate/gate-box-begin.png", "images/parental_gate/gate-box-swipe.png",
-                             "images/parental_gate/gate-box-complete.png",
-                             "images_dk/parental_gate/gate-dk-" + word + ".png", "images/hud/back-button.png"}));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{
+                      "images/parental_gate/fade.png", "images_dk/parental_gate/gate-headline-dk.png",
+                      "images/parental_gate/gate-box-begin.png", "images/parental_gate/gate-box-swipe.png",
+                      "images/parental_gate/gate-box-complete.png",
+                      "images_dk/parental_gate/gate-dk-" + word + ".png", "images/hud/back-button.png"}));
         EXPECT_TRUE(shows(gate, "fade") && shows(gate, "headline") && shows(gate, "gate-box-begin") &&
                     shows(gate, "gate-dk-") && shows(gate, "back-button"));
         EXPECT_FALSE(shows(gate, "gate-box-swipe") || shows(gate, "gate-box-complete"));
@@ -180,7 +193,8 @@ TEST(ParentalGateTest, BothFingersMustEachTravelMoreThan150PointsTheRightWay) {
         double first, second;
         bool passes;
     };
-    for (const Case& c : std::vector<Case>{{149, 149, false}, {151, 151, true}, {151, 149, false}, {200, 151, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{149, 149, false}, {151, 151, true}, {151, 149, false}, {200, 151, true}}) {
         SCOPED_TRACE(std::to_string(c.first) + " and " + std::to_string(c.second));
         HudRun run;
         ParentalGate& gate = gateOf(run);
@@ -197,7 +211,8 @@ TEST(ParentalGateTest, BothFingersMustEachTravelMoreThan150PointsTheRightWay) {
         }
         EXPECT_EQ(passed(gate), c.passes);
         if (c.passes) {
-            EXPECT_FALSE(shows(gate, "gate-box-begin") || shows(gate, "gate-box-swipe") || shows(gate, "gate-dk-"));
+            EXPECT_FALSE(shows(gate, "gate-box-begin") || shows(gate, "gate-box-swipe") ||
+                         shows(gate, "gate-dk-"));
             EXPECT_TRUE(gate.isOpen());
             EXPECT_EQ(o.success, 0); // only once the gate has closed, a second later
             EXPECT_TRUE(hud_testing::countObjects(*gate.view()) > 1);
@@ -254,7 +269,8 @@ TEST(ParentalGateTest, ExactlyTwentyDegreesOffNeitherFailsNorSucceeds) {
             bool found = false;
             for (double r = 200; r < 260 && !found; r += 1) {
                 off = along(starts[0], target + side, r);
-                const double angle = -std::atan2(off.y - starts[0].y, off.x - starts[0].x) * 180 / std::numbers::pi;
+                const double angle =
+                    -std::atan2(off.y - starts[0].y, off.x - starts[0].x) * 180 / std::numbers::pi;
                 found = ParentalGate::difference(ParentalGate::normalize(angle), target) == 20;
             }
             ASSERT_TRUE(found);
@@ -501,8 +517,10 @@ TEST(ParentalGateTest, TheDataManagerLeavesTheAppOnlyThroughAPassedGate) {
         data.openSkorvelPageInAppStore([&called] { ++called; });
         run.frames(1);
         ASSERT_TRUE(gate.isOpen());
-        if (pass) swipe(run, targetIn(tap.logs()), 200);
-        else run.backKey();
+        if (pass)
+            swipe(run, targetIn(tap.logs()), 200);
+        else
+            run.backKey();
         run.advance(1100);
         EXPECT_EQ(called, 1);
         EXPECT_EQ(tap.count("url"), pass ? 1 : 0);

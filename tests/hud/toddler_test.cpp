@@ -91,7 +91,8 @@ private:
     void press() {
         // Ids come back as on Android: the lowest one that is free.
         engine::TouchId id = 1;
-        while (fingers_.count(id)) ++id;
+        while (fingers_.count(id))
+            ++id;
         const engine::Point p{between(screen().xMin, screen().xMax), between(screen().yMin, screen().yMax)};
         fingers_[id] = p;
         inject(TouchPhase::Began, id, p);
@@ -120,7 +121,8 @@ TEST(ToddlerTest, HalfAnHourOfMashingNeverPassesTheGateNorRunsACallbackTwiceNorG
         if (ev == "error") ++watch.errors;
         if (ev == "log") {
             const std::string text = j.value("text", "");
-            if (const auto at = text.find("correct angle: "); at != std::string::npos) watch.lastTarget = text.substr(at + 15);
+            if (const auto at = text.find("correct angle: "); at != std::string::npos)
+                watch.lastTarget = text.substr(at + 15);
         }
     });
 
@@ -206,8 +208,8 @@ TEST(ToddlerTest, HalfAnHourOfMashingNeverPassesTheGateNorRunsACallbackTwiceNorG
     run.frames(1);
     for (int k = 1; k <= 10; ++k) {
         for (int i = 0; i < 2; ++i)
-            run.rt().inject(
-                engine::TouchInput{TouchPhase::Moved, 21 + i, starts[i].x + d.x * 20 * k, starts[i].y + d.y * 20 * k});
+            run.rt().inject(engine::TouchInput{TouchPhase::Moved, 21 + i, starts[i].x + d.x * 20 * k,
+                                               starts[i].y + d.y * 20 * k});
         run.frames(1);
     }
     const std::size_t last = gateCalls.size() - 1;
