@@ -112,7 +112,6 @@ TEST(ToddlerTest, HalfAnHourOfMashingNeverPassesTheGateNorRunsACallbackTwiceNorG
     app::hud::Characters& characters = *hud.characters();
     app::hud::ParentalGate& gate = *hud.parentalGate();
     app::services::DataManager& data = *run.app().pelko().datamanager;
-    data.setParentalGate([&hud]() -> app::services::ParentalGate* { return &hud; });
 
     Watch watch;
     run.rt().trace().setSink([&watch](const engine::Json& j) {
