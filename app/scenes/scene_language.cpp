@@ -1,21 +1,27 @@
 #include "app/scenes/scene_language.h"
 
 #include "app/frame/app.h"
+#include "app/prefabs/language/language_container.h"
 
 namespace app {
 
-void SceneLanguage::create(const engine::Json&) {
-    auto bg = app().rt().newImageRect("images/language/song-select-background.jpg", 709, 386, &view());
-    if (!bg) return;
-    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
-    bg->x = b.xMin + b.width / 2;
-    bg->y = b.yMin + b.height / 2;
-}
+SceneLanguage::~SceneLanguage() = default;
+
+void SceneLanguage::create(const engine::Json&) { container_ = prefabs::LanguageContainer::create(app()); }
 
 void SceneLanguage::show(engine::Phase phase) {
     if (phase != engine::Phase::Will) return;
     engine::SceneManager& scenes = app().rt().scenes();
     if (!scenes.previousName().empty()) scenes.removeScene(scenes.previousName());
+    if (!container_) return;
+    view().insert(container_);
+    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
+    container_->x = b.xMin + b.width / 2;
+    container_->y = b.yMin + b.height / 2;
+}
+
+void SceneLanguage::dispose() {
+    if (container_) container_->dispose();
 }
 
 } // namespace app

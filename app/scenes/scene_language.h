@@ -1,16 +1,32 @@
-// "SceneLanguage": the language screen, shown first when the build leaves the language open. This
-// is its frame: the background over the whole screen, and the previous scene removed on show;
-// the bubbles and the choice ("languageSelectedComplete") come with the component framework.
+// "SceneLanguage": the language screen, shown first when the build leaves the language open. It
+// holds one LanguageContainer, which runs the whole screen and announces the child's choice with
+// "languageSelectedComplete"; start-up then goes to "home".
 #pragma once
 #include "app/frame/scene.h"
 
+#include <memory>
+
 namespace app {
+
+namespace prefabs {
+class LanguageContainer;
+}
 
 class SceneLanguage : public AppScene {
 public:
     using AppScene::AppScene;
+    ~SceneLanguage() override;
+
     void create(const engine::Json& params) override;
     void show(engine::Phase phase) override;
+
+    const std::shared_ptr<prefabs::LanguageContainer>& container() const { return container_; }
+
+protected:
+    void dispose() override;
+
+private:
+    std::shared_ptr<prefabs::LanguageContainer> container_;
 };
 
 } // namespace app

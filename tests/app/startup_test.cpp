@@ -88,10 +88,11 @@ TEST(Startup, TheNamespaceHoldsTheRunsConstants) {
 }
 
 TEST(Startup, TheSeedReplacesTheClockAndTwoDrawsAreDiscarded) {
-    AppRun run(AppOptions{.language = "all", .seed = 12345}); // a first frame that draws nothing more
+    AppRun run(AppOptions{.language = "all", .seed = 12345});
     run.frames(1);
     std::mt19937 expected(12345);
-    expected.discard(2);
+    // The two discarded draws, then the guids of the language screen's container and its three bubbles.
+    expected.discard(2 + 4);
     EXPECT_EQ(run.app().random().next(), expected());
 }
 
