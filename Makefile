@@ -29,7 +29,7 @@ test-fast: assets
 	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps assets
-	cmake -S . -B $(ASAN_BUILD) -DNOBBELO_SANITIZE=ON -DNOBBELO_BENCH=OFF -DNOBBELO_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DNOBBELO_SANITIZE=ON -DNOBBELO_BENCH=OFF -DNOBBELO_WERROR=ON -DNOBBELO_ASSETGEN=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
