@@ -2,9 +2,9 @@
 
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
+#include "app/frame/utilities.h"
 #include "engine/errors.h"
 #include "engine/runtime.h"
-#include "app/frame/utilities.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ struct NamedColour {
     int r, g, b;
 };
 constexpr NamedColour kColours[] = {
-    {"black", 0, 0, 0},      {"grey", 103, 103, 103}, {"orange", 237, 145, 0},   {"green", 43, 130, 0},
-    {"blue", 9, 131, 255},   {"darkgrey", 88, 88, 88}, {"white", 255, 255, 255},
+    {"black", 0, 0, 0},    {"grey", 103, 103, 103},  {"orange", 237, 145, 0},  {"green", 43, 130, 0},
+    {"blue", 9, 131, 255}, {"darkgrey", 88, 88, 88}, {"white", 255, 255, 255},
 };
 
 engine::Color fromBytes(int r, int g, int b) {
@@ -62,8 +62,10 @@ std::shared_ptr<ComponentObject> Body::lockedOwner() const {
     return o;
 }
 
-void Body::record(const std::string& name, const engine::DisplayPtr& child, ChildKind kind, SourceRect source) {
-    if (hasChild(name)) throw engine::ProgrammingError("Cannot add Prefab. Name (" + name + ") already in use");
+void Body::record(const std::string& name, const engine::DisplayPtr& child, ChildKind kind,
+                  SourceRect source) {
+    if (hasChild(name))
+        throw engine::ProgrammingError("Cannot add Prefab. Name (" + name + ") already in use");
     children_[name] = Child{child, kind, source};
     order_.push_back(name);
     lockedOwner()->insert(child);
@@ -92,7 +94,8 @@ std::optional<SourceRect> Body::sourceRectOf(const std::string& name) const {
 
 std::shared_ptr<engine::Image> Body::addImage(const std::string& name, const std::string& path, double width,
                                               double height, const ChildOptions& options) {
-    if (hasChild(name)) throw engine::ProgrammingError("Cannot add image. Name (" + name + ") already in use");
+    if (hasChild(name))
+        throw engine::ProgrammingError("Cannot add image. Name (" + name + ") already in use");
     auto image = app().rt().newImageRect(path, width, height);
     if (!image) return nullptr; // the runtime has reported the missing file
     image->name = name;
@@ -106,8 +109,10 @@ std::shared_ptr<engine::Rect> Body::addRectangle(const std::string& name, double
     LOG_FUNCTION_LINES(2);
     PRINT(app(), "RECT");
     auto rect = engine::Rect::create(width, height);
-    if (options.radialGradient) rect->gradient = options.radialGradient;
-    else if (options.rgb) rect->fill = fromBytes((*options.rgb)[0], (*options.rgb)[1], (*options.rgb)[2]);
+    if (options.radialGradient)
+        rect->gradient = options.radialGradient;
+    else if (options.rgb)
+        rect->fill = fromBytes((*options.rgb)[0], (*options.rgb)[1], (*options.rgb)[2]);
     if (options.color) {
         rect->fill = namedColour(*options.color);
         rect->gradient.reset();
@@ -296,8 +301,8 @@ Body::addGroupToGroup(const std::string& parentName, const std::string& childNam
 }
 
 std::pair<std::shared_ptr<engine::Group>, std::shared_ptr<engine::Image>>
-Body::addImageToGroup(const std::string& group, const std::string& name, const std::string& path, double width,
-                      double height, const ChildOptions& options) {
+Body::addImageToGroup(const std::string& group, const std::string& name, const std::string& path,
+                      double width, double height, const ChildOptions& options) {
     return moveInto(group, addImage(name, path, width, height, options));
 }
 
@@ -315,7 +320,8 @@ Body::addSheetImageToGroup(const std::string& group, const std::string& name, co
 
 std::shared_ptr<engine::Sprite> Body::addSprite(const std::string& name, const std::string& sheetPath,
                                                 std::vector<engine::SpriteSequence> sequences) {
-    auto sheet = std::find_if(sheets_.begin(), sheets_.end(), [&](const LoadedSheet& s) { return s.path == sheetPath; });
+    auto sheet = std::find_if(sheets_.begin(), sheets_.end(),
+                              [&](const LoadedSheet& s) { return s.path == sheetPath; });
     if (sheet == sheets_.end())
         throw engine::ProgrammingError("Sprite sheet (" + sheetPath + ") is not loaded in this body");
     auto sprite = app().rt().newSprite(sheet->imageSheet, std::move(sequences));
@@ -461,7 +467,8 @@ void Body::hideChildrenOfRecursive(const std::vector<std::string>& names) {
 
 void Body::moveChildAbove(const std::string& name) {
     engine::DisplayPtr child = getChild(name);
-    if (!child) throw engine::ProgrammingError("Child with name (" + name + ") not found in body:moveChildAbove()");
+    if (!child)
+        throw engine::ProgrammingError("Child with name (" + name + ") not found in body:moveChildAbove()");
     lockedOwner()->insert(child);
 }
 
@@ -479,8 +486,9 @@ void Body::orderByScale() {
         auto it = groups_.find(groupName);
         if (it == groups_.end() || it->second->numChildren() == 0) continue;
         std::vector<engine::DisplayPtr> members = it->second->children();
-        std::stable_sort(members.begin(), members.end(),
-                         [](const engine::DisplayPtr& a, const engine::DisplayPtr& b) { return a->xScale < b->xScale; });
+        std::stable_sort(
+            members.begin(), members.end(),
+            [](const engine::DisplayPtr& a, const engine::DisplayPtr& b) { return a->xScale < b->xScale; });
         // Re-inserting on top in this order leaves the largest in front: a depth cue.
         for (const engine::DisplayPtr& m : members)
             it->second->insert(m);
@@ -504,7 +512,10 @@ void outline(engine::Group& layer, const engine::Bounds& b, engine::Color colour
     const double w = b.width(), h = b.height();
     const struct {
         double x, y, w, h;
-    } sides[] = {{b.xMin, b.yMin, w, 1}, {b.xMin, b.yMax - 1, w, 1}, {b.xMin, b.yMin, 1, h}, {b.xMax - 1, b.yMin, 1, h}};
+    } sides[] = {{b.xMin, b.yMin, w, 1},
+                 {b.xMin, b.yMax - 1, w, 1},
+                 {b.xMin, b.yMin, 1, h},
+                 {b.xMax - 1, b.yMin, 1, h}};
     for (const auto& s : sides) {
         auto r = engine::Rect::create(s.w, s.h);
         r->anchorX = r->anchorY = 0;
@@ -518,7 +529,8 @@ void outline(engine::Group& layer, const engine::Bounds& b, engine::Color colour
 } // namespace
 
 void Body::vanishChild(const std::string& name) {
-    if (engine::DisplayPtr child = getChild(name)) sharedLayer(app(), "components/vanished", false)->insert(child);
+    if (engine::DisplayPtr child = getChild(name))
+        sharedLayer(app(), "components/vanished", false)->insert(child);
 }
 
 // [SECTION] Debugging aids
@@ -537,7 +549,8 @@ void Body::showBoundingBox(const std::string& name) {
     constexpr double kStep = 8;
     for (double y = b.yMin; y < b.yMax; y += kStep)
         for (double x = b.xMin; x < b.xMax; x += kStep) {
-            const bool dark = (static_cast<int>((x - b.xMin) / kStep) + static_cast<int>((y - b.yMin) / kStep)) % 2;
+            const bool dark =
+                (static_cast<int>((x - b.xMin) / kStep) + static_cast<int>((y - b.yMin) / kStep)) % 2;
             auto r = engine::Rect::create(std::min(kStep, b.xMax - x), std::min(kStep, b.yMax - y));
             r->anchorX = r->anchorY = 0;
             r->x = x;
@@ -556,7 +569,8 @@ void Body::groupShowCenter(const std::string& group) {
 void Body::debug(const std::optional<std::string>& group) {
     auto layer = sharedLayer(app(), "components/debug", true);
     layer->toFront();
-    engine::DisplayPtr subject = group ? engine::DisplayPtr(getGroup(*group)) : engine::DisplayPtr(lockedOwner());
+    engine::DisplayPtr subject =
+        group ? engine::DisplayPtr(getGroup(*group)) : engine::DisplayPtr(lockedOwner());
     outline(*layer, subject->contentBounds(), {1, 0, 0, 1});
     if (auto g = std::dynamic_pointer_cast<engine::Group>(subject))
         for (const engine::DisplayPtr& d : g->children())

@@ -80,7 +80,8 @@ public:
     // [SECTION] Children
 
     // Records the child under the name and puts it in front of the owner's display children.
-    void addChild(const std::string& name, const engine::DisplayPtr& child, ChildKind kind = ChildKind::Other);
+    void addChild(const std::string& name, const engine::DisplayPtr& child,
+                  ChildKind kind = ChildKind::Other);
     engine::DisplayPtr getChild(const std::string& name) const;
     template <class T> std::shared_ptr<T> getChildAs(const std::string& name) const {
         return std::dynamic_pointer_cast<T>(getChild(name));
@@ -99,7 +100,8 @@ public:
 
     // Makes the prefab P::create(app, params) and adds it. params may hold `anchorPoint` ([x, y])
     // and `position` ({x, y}, each optional) besides the prefab's own fields.
-    template <class P> std::shared_ptr<P> addPrefab(const std::string& name, const engine::Json& params = nullptr);
+    template <class P>
+    std::shared_ptr<P> addPrefab(const std::string& name, const engine::Json& params = nullptr);
 
     // [SECTION] Sprite sheets
 
@@ -220,8 +222,9 @@ private:
     std::shared_ptr<ComponentObject> lockedOwner() const;
     // The child name that points to the object, or none.
     std::optional<std::string> nameOf(const engine::DisplayObject& object) const;
-    template <class T> std::pair<std::shared_ptr<engine::Group>, std::shared_ptr<T>>
-    moveInto(const std::string& group, const std::shared_ptr<T>& object) {
+    template <class T>
+    std::pair<std::shared_ptr<engine::Group>, std::shared_ptr<T>> moveInto(const std::string& group,
+                                                                           const std::shared_ptr<T>& object) {
         auto g = getGroup(group);
         if (object) g->insert(object);
         return {g, object};
@@ -236,7 +239,7 @@ private:
     std::map<std::string, std::shared_ptr<engine::Group>> groups_;
     std::vector<LoadedSheet> sheets_;
     std::map<std::string, std::shared_ptr<Component>> subComponents_;
-    std::set<std::string> disposing_; // prefab children this body is disposing right now
+    std::set<std::string> disposing_;             // prefab children this body is disposing right now
     std::map<std::string, std::string> ordering_; // mode -> group name
     std::optional<engine::ListenerId> frameListener_;
     struct MaskState {

@@ -9,7 +9,9 @@
 
 namespace app::components {
 
-ComponentObject::ComponentObject(App& app) : app_(app) { guid = app.random().between(10000, 20000); }
+ComponentObject::ComponentObject(App& app) : app_(app) {
+    guid = app.random().between(10000, 20000);
+}
 
 ComponentObject::~ComponentObject() = default;
 
@@ -82,7 +84,9 @@ engine::Json ComponentObject::getCustomValue(const std::string& key) const {
     return it->second;
 }
 
-void ComponentObject::makeSnapshot() { snapshots_.push_back({x, y, customValues}); }
+void ComponentObject::makeSnapshot() {
+    snapshots_.push_back({x, y, customValues});
+}
 
 void ComponentObject::resetToSnapshot(std::optional<int> index) {
     if (snapshots_.empty()) return;

@@ -58,10 +58,10 @@ void FluxTween::to(const engine::TweenTargetRef& target, const std::string& tag,
     if (params.easing) entry.tween->ease(*params.easing);
     if (params.delay) entry.tween->delay(*params.delay);
     entry.tween->originalTag = tag;
-    entry.tween->onComplete([self = weak_from_this()](const std::optional<std::string>& received,
-                                                      const engine::TweenTargetRef&) {
-        if (auto me = self.lock()) me->completed(received);
-    });
+    entry.tween->onComplete(
+        [self = weak_from_this()](const std::optional<std::string>& received, const engine::TweenTargetRef&) {
+            if (auto me = self.lock()) me->completed(received);
+        });
     list.push_back(std::move(entry));
     tm.updateActiveTweensCount(+1);
 }

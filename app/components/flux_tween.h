@@ -41,7 +41,8 @@ public:
     static std::shared_ptr<FluxTween> create(ComponentObject& owner);
 
     // Requests a tween of the target's properties (the owner or any display object).
-    void to(const engine::TweenTargetRef& target, const std::string& tag, double durationMs, TweenParams params);
+    void to(const engine::TweenTargetRef& target, const std::string& tag, double durationMs,
+            TweenParams params);
     void after(const engine::TweenTargetRef& target, const std::string& tag, double durationMs,
                TweenParams params) {
         to(target, tag, durationMs, std::move(params));

@@ -7,7 +7,9 @@ namespace app {
 
 SceneLanguage::~SceneLanguage() = default;
 
-void SceneLanguage::create(const engine::Json&) { container_ = prefabs::LanguageContainer::create(app()); }
+void SceneLanguage::create(const engine::Json&) {
+    container_ = prefabs::LanguageContainer::create(app());
+}
 
 void SceneLanguage::show(engine::Phase phase) {
     if (phase != engine::Phase::Will) return;

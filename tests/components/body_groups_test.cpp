@@ -54,7 +54,8 @@ TEST(BodyGroups, AGroupIsMadeOnceAndIsAChildOfItsOwnName) {
     EXPECT_EQ(box->numChildren(), 1);
 
     // Adding into a group that does not exist yet makes it.
-    auto [into, image] = body.addImageToGroup("fresh", "pic", "images/language/song-select-background.jpg", 20, 10);
+    auto [into, image] =
+        body.addImageToGroup("fresh", "pic", "images/language/song-select-background.jpg", 20, 10);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->parent(), into.get());
     EXPECT_EQ(body.getGroup("fresh"), into);
@@ -187,7 +188,7 @@ TEST(BodyGroups, MasksComeFromTheFileOfTheResolutionSuffix) {
         const char* file;
         double scale;
     } cases[] = {{"@4x", "m@4x.png", 0.25}, {"@4", "m@4.png", 0.25}, {"@2x", "m@2x.png", 0.5},
-                 {"@2", "m@2.png", 0.5},     {"", "m.png", 1},       {"@3", "m.png", 1}};
+                 {"@2", "m@2.png", 0.5},    {"", "m.png", 1},        {"@3", "m.png", 1}};
     for (const Case& c : cases) {
         const MaskFile m = maskFileFor("m", c.suffix);
         EXPECT_EQ(m.file, c.file) << c.suffix;

@@ -81,9 +81,12 @@ TEST(Body, MisuseRaisesTheFrameworksOwnTexts) {
         {"child", [&] { body.addChild("taken", engine::Rect::create(1, 1)); },
          "Cannot add Prefab. Name (taken) already in use"},
         {"anchored prefab",
-         [&] { body.addPrefab<Probe>("fixedOne", {{"fixed", true}, {"anchorPoint", {0, 0}}}); },
+         [&] {
+             body.addPrefab<Probe>("fixedOne", {{"fixed", true}, {"anchorPoint", {0, 0}}});
+         },
          "Prefab fixedOne does not allow AnchorPoint"},
-        {"colour", [&] { body.addRectangle("pink", 0, 0, 1, 1, {.color = "pink"}); }, "Unknown colour (pink)"},
+        {"colour", [&] { body.addRectangle("pink", 0, 0, 1, 1, {.color = "pink"}); },
+         "Unknown colour (pink)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.call), c.text) << c.what;
@@ -210,9 +213,21 @@ TEST(Body, RectanglesTakeTheirFillInOrderAndANamedColourWins) {
     } cases[] = {
         {"plain", {}, {0.5f, 0.5f, 0.5f, 1}, false, 1},
         {"rgb", {.alpha = 0.25, .rgb = std::array<int, 3>{255, 0, 51}}, {1, 0, 0.2f, 1}, false, 0.25},
-        {"gradient", {.radialGradient = g, .rgb = std::array<int, 3>{1, 2, 3}}, {0.5f, 0.5f, 0.5f, 1}, true, 1},
-        {"named", {.rgb = std::array<int, 3>{1, 2, 3}, .color = "orange"}, {237 / 255.f, 145 / 255.f, 0, 1}, false, 1},
-        {"named over gradient", {.radialGradient = g, .color = "blue"}, {9 / 255.f, 131 / 255.f, 1, 1}, false, 1},
+        {"gradient",
+         {.radialGradient = g, .rgb = std::array<int, 3>{1, 2, 3}},
+         {0.5f, 0.5f, 0.5f, 1},
+         true,
+         1},
+        {"named",
+         {.rgb = std::array<int, 3>{1, 2, 3}, .color = "orange"},
+         {237 / 255.f, 145 / 255.f, 0, 1},
+         false,
+         1},
+        {"named over gradient",
+         {.radialGradient = g, .color = "blue"},
+         {9 / 255.f, 131 / 255.f, 1, 1},
+         false,
+         1},
     };
     for (const Case& c : cases) {
         auto r = body.addRectangle(c.name, 1, 2, 30, 20, c.options);
@@ -249,7 +264,8 @@ TEST(Body, SheetsLoadOnceAndAFrameComesFromTheFirstSheetThatKnowsIt) {
         double width;
     } cases[] = {{"shared", 10}, {"onlyA", 10}, {"onlyB", 20}};
     for (const Case& c : cases) {
-        auto img = body.addSheetImage(c.frame, c.frame, {.anchorPoint = engine::Point{0, 0}, .alpha = 0.5, .x = 7});
+        auto img =
+            body.addSheetImage(c.frame, c.frame, {.anchorPoint = engine::Point{0, 0}, .alpha = 0.5, .x = 7});
         ASSERT_TRUE(img) << c.frame;
         EXPECT_EQ(img->width(), c.width) << c.frame;
         EXPECT_EQ(img->alpha, 0.5);
@@ -274,14 +290,19 @@ TEST(Body, SheetsLoadOnceAndAFrameComesFromTheFirstSheetThatKnowsIt) {
 
 TEST(Body, TrimmedFramesCarryTheirOwnSourceRectangle) {
     TempAssets assets;
-    const engine::Json module = {
-        {"sheet",
-         {{"frames",
-           {{{"x", 0}, {"y", 0}, {"width", 8}, {"height", 6}, {"sourceX", 2}, {"sourceY", 3},
-             {"sourceWidth", 12}, {"sourceHeight", 10}}}},
-          {"sheetContentWidth", 8},
-          {"sheetContentHeight", 6}}},
-        {"frameIndex", {{"trim", 1}}}};
+    const engine::Json module = {{"sheet",
+                                  {{"frames",
+                                    {{{"x", 0},
+                                      {"y", 0},
+                                      {"width", 8},
+                                      {"height", 6},
+                                      {"sourceX", 2},
+                                      {"sourceY", 3},
+                                      {"sourceWidth", 12},
+                                      {"sourceHeight", 10}}}},
+                                   {"sheetContentWidth", 8},
+                                   {"sheetContentHeight", 6}}},
+                                 {"frameIndex", {{"trim", 1}}}};
     assets.writeText("images/t.json", module.dump());
     assets.writePicture("images/t.png", 8, 6);
     ComponentRun run(assets.dir());

@@ -21,7 +21,9 @@ public:
 
 } // namespace
 
-std::string packDir() { return NOBBELO_COMPONENT_TEST_PACK; }
+std::string packDir() {
+    return NOBBELO_COMPONENT_TEST_PACK;
+}
 
 TempAssets::TempAssets() {
     std::string pattern = (fs::temp_directory_path() / "nobbelo-components-XXXXXX").string();
@@ -73,9 +75,13 @@ ComponentRun::ComponentRun(std::string assetDir, std::string language) : sim_({}
     }
 }
 
-ComponentRun::~ComponentRun() { app_.reset(); }
+ComponentRun::~ComponentRun() {
+    app_.reset();
+}
 
-engine::Group& ComponentRun::stageGroup() { return rt().scenes().current()->view(); }
+engine::Group& ComponentRun::stageGroup() {
+    return rt().scenes().current()->view();
+}
 
 void ComponentRun::frames(int n) {
     for (int i = 0; i < n; ++i)

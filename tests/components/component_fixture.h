@@ -33,7 +33,8 @@ public:
     // A white picture of width x height pixels.
     void writePicture(const std::string& path, int width, int height) const;
     // "<path>.json" and "<path>.png": frames in one row, each width x height, named names[i].
-    void writeSheet(const std::string& path, int width, int height, const std::vector<std::string>& names) const;
+    void writeSheet(const std::string& path, int width, int height,
+                    const std::vector<std::string>& names) const;
 
 private:
     std::filesystem::path root_;

@@ -19,7 +19,9 @@ struct Notices {
     explicit Notices(FluxTween& t) { t.addEventListener("transitionToComplete", listener); }
 };
 
-TweenParams linearTo(double x) { return {.to = {{"x", x}}, .easing = "linear"}; }
+TweenParams linearTo(double x) {
+    return {.to = {{"x", x}}, .easing = "linear"};
+}
 
 } // namespace
 
@@ -186,8 +188,10 @@ TEST(FluxTween, AGoneObjectsTweensAreCountedOutAndTouchNothing) {
         o->fluxTween()->to(o, "fly", 100, linearTo(100));
         o->fluxTween()->to(o, "spin", 100, {.to = {{"rotation", 90}}, .group = "gs"});
         run.advance(30);
-        if (c.dispose) o->dispose();
-        else o->removeSelf();
+        if (c.dispose)
+            o->dispose();
+        else
+            o->removeSelf();
         r.reset();
         o.reset();
         EXPECT_TRUE(gone.expired()) << c.how;

@@ -178,7 +178,7 @@ TEST(LanguageScreen, TwoFingersOnTwoBubblesMakeOneChoiceAndLaterTapsNone) {
     l.run.frames(1);
     ASSERT_EQ(l.count("languageSelected"), 1);
     EXPECT_EQ(l.said[0].language, "no"); // the first "began" delivered wins
-    EXPECT_GE(no->xScale, 0.75); // pressed to 0.75, growing back since this frame
+    EXPECT_GE(no->xScale, 0.75);         // pressed to 0.75, growing back since this frame
     EXPECT_LT(no->xScale, 0.85);
     EXPECT_EQ(da->xScale, 1);
     EXPECT_FALSE(da->touchEnabled());

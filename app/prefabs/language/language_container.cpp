@@ -35,8 +35,8 @@ void LanguageContainer::build() {
         double x;
     } buttons[] = {{"daBtn", "dk", -120}, {"seBtn", "se", 0}, {"noBtn", "no", 120}};
     for (const auto& b : buttons) {
-        auto button =
-            body.addPrefab<LanguageButton>(b.name, {{"language", b.language}, {"position", {{"x", b.x}, {"y", 0}}}});
+        auto button = body.addPrefab<LanguageButton>(
+            b.name, {{"language", b.language}, {"position", {{"x", b.x}, {"y", 0}}}});
         button->alpha = 0;
     }
     auto overlay = body.addRectangle("overlay", 0, 0, screen.width, screen.height, {.color = "black"});
@@ -48,7 +48,8 @@ void LanguageContainer::build() {
     app::addEventListener(app(), this, appWide, "languageSelected", onSelected_);
     app::addEventListener(app(), this, body.getChild("noBtn"), "showComplete", onShown_);
 
-    tween.to(overlay, "overlayIn", 250, {.to = {{"alpha", 0}}, .easing = "linear", .delay = 250, .group = "g"});
+    tween.to(overlay, "overlayIn", 250,
+             {.to = {{"alpha", 0}}, .easing = "linear", .delay = 250, .group = "g"});
     reset();
 }
 
