@@ -25,6 +25,17 @@ engine::Color fromBytes(int r, int g, int b) {
     return {static_cast<float>(r / 255.0), static_cast<float>(g / 255.0), static_cast<float>(b / 255.0), 1};
 }
 
+// Takes the object and, for a group, everything inside it off the display, as destroying it would.
+// A freed group does not tell its children, and the body may still hold some of them.
+void destroy(const engine::DisplayPtr& object) {
+    if (auto group = std::dynamic_pointer_cast<engine::Group>(object)) {
+        const std::vector<engine::DisplayPtr> members = group->children();
+        for (const engine::DisplayPtr& m : members)
+            destroy(m);
+    }
+    object->removeSelf();
+}
+
 void applyAnchor(engine::DisplayObject& object, const ChildOptions& options) {
     if (!options.anchorPoint) return;
     object.anchorX = options.anchorPoint->x;
@@ -211,8 +222,8 @@ void Body::removeChild(const std::string& name) {
         prefab->dispose();
         prefab->parentBody.reset();
         disposing_.erase(name);
-    } else if (child.object && child.object->parent()) {
-        child.object->removeSelf();
+    } else if (child.object) {
+        destroy(child.object);
     }
     forget(name);
 }
@@ -341,7 +352,7 @@ void Body::removeGroup(const std::string& name) {
     if (it == groups_.end()) return;
     const std::shared_ptr<engine::Group> group = it->second;
     removeChildrenOfGroup(name);
-    group->removeSelf();
+    destroy(group);
     forget(name);
 }
 
@@ -357,7 +368,7 @@ void Body::removeChildrenOfGroup(const std::string& name) {
         } else if (kind == ChildKind::Group) {
             removeGroup(*childName);
         } else {
-            member->removeSelf();
+            destroy(member);
         }
         if (childName) forget(*childName);
     }
