@@ -7,8 +7,8 @@
 //                 {.to = {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}}, .easing = "backout", .group = "g"});
 //   fluxTween->addEventListener("transitionToComplete", onDone); // {"tag": "showComplete"}
 //
-// Keys: cancel, pause and resume take the key, the tag followed by the owner's guid ("showComplete
-// 14023" without the space), not the bare tag. A tween with another chained behind it finishes
+// Keys: cancel, pause and resume take the key, the tag followed by the owner's guid
+// ("showComplete14023"), not the bare tag. A tween with another chained behind it finishes
 // with a notice that has no tag; only the last of a chain names its tag.
 #pragma once
 #include "app/components/component_object.h"

@@ -111,20 +111,17 @@ TEST(FluxTween, AZeroTweenEndsOnTheNextFrameAtItsTargetsWithItsNotice) {
 TEST(FluxTween, TwoObjectsWithOneTagKeepTheirOwnTweensAndNotices) {
     ComponentRun run;
     auto a = run.makeObject(), b = run.makeObject();
-    while (b->guid == a->guid)
-        b = run.makeObject();
+    b->guid = a->guid; // guids may collide: the keys are the same, the registries are not
     Notices na(*a->fluxTween()), nb(*b->fluxTween());
     a->fluxTween()->to(a, "go", 100, linearTo(100));
-    b->fluxTween()->to(b, "go", 200, linearTo(100));
-    a->fluxTween()->cancel(b->fluxTween()->keyOf("go"));
+    b->fluxTween()->to(b, "go", 100, linearTo(100));
+    ASSERT_EQ(a->fluxTween()->keyOf("go"), b->fluxTween()->keyOf("go"));
+    b->fluxTween()->cancel(b->fluxTween()->keyOf("go"));
     run.advance(150);
     EXPECT_EQ(na.seen, std::vector<std::string>{"go"});
     EXPECT_TRUE(nb.seen.empty());
-    b->fluxTween()->cancel(b->fluxTween()->keyOf("go"));
-    run.advance(200);
-    EXPECT_TRUE(nb.seen.empty());
     EXPECT_EQ(a->x, 100);
-    EXPECT_LT(b->x, 100);
+    EXPECT_EQ(b->x, 0);
 }
 
 TEST(FluxTween, EaseDelayGroupAndPausePerKey) {
