@@ -140,7 +140,14 @@ TEST(LanguageScreen, ATapChoosesTheLanguageAndStartUpGoesHomeInIt) {
         l.until(1400);
         auto c = l.container();
         const std::weak_ptr<LanguageContainer> gone = c;
+        int passedOn = 0; // the bubble lets the touch go on to the app-wide listeners
+        const auto below = l.run.rt().addTouchListener([&](engine::TouchEvent& e) {
+            passedOn += e.phase == engine::TouchPhase::Began;
+            return false;
+        });
         l.run.touch(engine::TouchPhase::Began, k.x, kBubbleY);
+        l.run.rt().removeTouchListener(below);
+        EXPECT_EQ(passedOn, 1);
         ASSERT_EQ(l.count("languageSelected"), 1) << k.language;
         EXPECT_EQ(l.said[0].language, k.language);
         EXPECT_EQ(c->chosenLanguage(), k.language);
