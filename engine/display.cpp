@@ -143,6 +143,11 @@ void DisplayObject::dispatchEvent(const Event& e) {
 
 // [SECTION] Group
 
+Group::~Group() {
+    // Children held elsewhere outlive their group: they must not point back at it.
+    for (auto& c : children_) c->parent_ = nullptr;
+}
+
 void Group::insert(const DisplayPtr& child) { insert(numChildren() + 1, child); }
 
 void Group::insert(int index, const DisplayPtr& child) {

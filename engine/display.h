@@ -136,6 +136,7 @@ using DisplayRef = std::weak_ptr<DisplayObject>;
 class Group : public DisplayObject {
 public:
     static std::shared_ptr<Group> create() { return std::shared_ptr<Group>(new Group()); }
+    ~Group() override;
     DisplayKind kind() const override { return DisplayKind::Group; }
 
     // When set, the children are moved so that the anchor point of their box sits on (x, y).

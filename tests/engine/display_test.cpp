@@ -75,6 +75,11 @@ TEST(Display, GroupsInsertAtIndexMoveBetweenParentsAndRaise) {
     auto inner = Group::create();
     b->insert(inner);
     EXPECT_THROW(inner->insert(b), ProgrammingError);
+
+    // A child that outlives its group is left without a parent, not with a dangling one.
+    b.reset();
+    EXPECT_EQ(r3->parent(), nullptr);
+    r3->removeSelf();
 }
 
 TEST(Display, AnchoredGroupsPlaceTheirBoxByTheAnchor) {
