@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-fast test-asan fuzz bench format clean
+.PHONY: deps build assets run test test-fast sanitized test-asan fuzz bench format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,24 +28,29 @@ test: test-fast test-asan fuzz
 test-fast: assets
 	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
-test-asan: deps assets
-	cmake -S . -B $(ASAN_BUILD) -DNOBBELO_SANITIZE=ON -DNOBBELO_BENCH=OFF -DNOBBELO_WERROR=ON -DNOBBELO_ASSETGEN=OFF $(CMAKE_FLAGS)
+# One clang build serves the sanitizer pass and the fuzz targets (everything in it is built with
+# ASan + UBSan and coverage for libFuzzer); warnings are errors there. The asset generator is left
+# out: the first pass built and checked it, and the pack is shared.
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DNOBBELO_FUZZ=ON -DNOBBELO_WERROR=ON \
+	    -DNOBBELO_BENCH=OFF -DNOBBELO_ASSETGEN=OFF $(CMAKE_FLAGS)
+
+sanitized: deps assets $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
+
+test-asan: sanitized
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	    ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any).
-FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DNOBBELO_FUZZ=ON -DBUILD_TESTING=OFF \
-	    -DNOBBELO_BENCH=OFF -DNOBBELO_ASSETGEN=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@for f in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
-	    [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+fuzz: sanitized
+	@for f in $(ASAN_BUILD)/fuzz/*_fuzz; do \
+	    [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(ASAN_BUILD)/corpus/$$name; \
 	    seeds=$$( [ -d fuzz/corpus/$$name ] && echo fuzz/corpus/$$name ); \
-	    if $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/$$name $$seeds > $(FUZZ_BUILD)/$$name.log 2>&1; \
-	    then echo "fuzz $$name: $$(grep -o 'Done [0-9]* runs' $(FUZZ_BUILD)/$$name.log), no crash"; \
-	    else cat $(FUZZ_BUILD)/$$name.log; exit 1; fi; \
+	    if $$f -max_total_time=$(FUZZ_SECONDS) $(ASAN_BUILD)/corpus/$$name $$seeds > $(ASAN_BUILD)/$$name.log 2>&1; \
+	    then echo "fuzz $$name: $$(grep -o 'Done [0-9]* runs' $(ASAN_BUILD)/$$name.log), no crash"; \
+	    else cat $(ASAN_BUILD)/$$name.log; exit 1; fi; \
 	done
 
 bench: build
@@ -55,4 +60,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
