@@ -9,6 +9,7 @@
 #include "engine/trace.h"
 #include "engine/video.h"
 #include "tests/sdl/media/clip_writer.h"
+#include "tests/sdl/media/loud_frames.h"
 
 #include <SDL_audio.h>
 #include <gtest/gtest.h>
@@ -239,24 +240,7 @@ TEST_F(SdlVideoTest, FilesWithoutPicturesDoNotOpenAndTheDeviceStaysUsable) {
     EXPECT_TRUE(device_->open(file("clip.mp4")));
 }
 
-// Counts the sample frames of the mixer's output that carry sound.
-class LoudFrames {
-public:
-    explicit LoudFrames(std::shared_ptr<engine::SdlMixer> mixer) : mixer_(std::move(mixer)) {
-        id_ = mixer_->addPostmix([this](std::uint8_t* stream, int bytes) {
-            const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
-            for (int i = 0; i + 1 < bytes / 2; i += 2)
-                if (std::abs(samples[i]) > 300) ++count_;
-        });
-    }
-    ~LoudFrames() { mixer_->removePostmix(id_); }
-    long count() const { return count_; }
-
-private:
-    std::shared_ptr<engine::SdlMixer> mixer_;
-    int id_;
-    std::atomic<long> count_{0};
-};
+using sdl_testing::LoudFrames;
 
 TEST_F(SdlVideoTest, TheSoundTrackIsMixedIntoTheOutputOnce) {
     std::string error;
