@@ -28,10 +28,11 @@ namespace app::services {
 using SoundCompletion = std::function<void(const engine::AudioCompletion&)>;
 
 struct PlayOptions {
-    std::optional<double> volume; // 0 to 1; play() makes it 1 when absent
-    std::optional<int> channel;   // play() picks a free one when absent
-    std::optional<int> loops;     // repeats; -1 forever; absent plays once
-    SoundCompletion onComplete;   // once, when the playback ends by itself or is stopped
+    // Defaults spelled out, so that designated initialisers may name any subset of the fields.
+    std::optional<double> volume = {}; // 0 to 1; play() makes it 1 when absent
+    std::optional<int> channel = {};   // play() picks a free one when absent
+    std::optional<int> loops = {};     // repeats; -1 forever; absent plays once
+    SoundCompletion onComplete = {};   // once, when the playback ends by itself or is stopped
 };
 
 // What loadPlayDispose hands back beside the channel, for stopChannel().
