@@ -6,6 +6,7 @@
 #include "engine/runtime.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,25 +25,7 @@ struct AppOptions {
     std::string assetDir = testing_support::fixturesDir();
 };
 
-// A folder of its own for the run's documents (the settings file), removed with the run.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nobbelo-app-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 class AppRun {
 public:

@@ -25,26 +25,15 @@ std::string packDir() {
     return NOBBELO_COMPONENT_TEST_PACK;
 }
 
-TempAssets::TempAssets() {
-    std::string pattern = (fs::temp_directory_path() / "nobbelo-components-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    root_ = pattern;
-}
-
-TempAssets::~TempAssets() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-}
-
 void TempAssets::writeText(const std::string& path, const std::string& text) const {
-    fs::create_directories((root_ / path).parent_path());
-    std::ofstream(root_ / path, std::ios::binary) << text;
+    fs::create_directories((dir_.path() / path).parent_path());
+    std::ofstream(dir_.path() / path, std::ios::binary) << text;
 }
 
 void TempAssets::writePicture(const std::string& path, int width, int height) const {
-    fs::create_directories((root_ / path).parent_path());
+    fs::create_directories((dir_.path() / path).parent_path());
     engine::Bitmap(width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 255))
-        .savePng((root_ / path).string());
+        .savePng((dir_.path() / path).string());
 }
 
 void TempAssets::writeSheet(const std::string& path, int width, int height,

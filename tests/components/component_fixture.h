@@ -9,6 +9,7 @@
 #include "app/services/tweenmanager.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <memory>
@@ -23,11 +24,7 @@ std::string packDir();
 // A temporary asset folder, removed with the object.
 class TempAssets {
 public:
-    TempAssets();
-    ~TempAssets();
-    TempAssets(const TempAssets&) = delete;
-    TempAssets& operator=(const TempAssets&) = delete;
-    std::string dir() const { return root_.string(); }
+    std::string dir() const { return dir_.path().string(); }
 
     void writeText(const std::string& path, const std::string& text) const;
     // A white picture of width x height pixels.
@@ -37,7 +34,7 @@ public:
                     const std::vector<std::string>& names) const;
 
 private:
-    std::filesystem::path root_;
+    testing_support::TempDir dir_;
 };
 
 class ComponentRun {

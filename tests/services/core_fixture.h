@@ -14,6 +14,7 @@
 #include "engine/bitmap.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,27 +30,16 @@ namespace fs = std::filesystem;
 
 class TempAssets {
 public:
-    TempAssets() {
-        std::string pattern = (fs::temp_directory_path() / "nobbelo-core-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        root_ = pattern;
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    TempAssets(const TempAssets&) = delete;
-    TempAssets& operator=(const TempAssets&) = delete;
-    const fs::path& root() const { return root_; }
+    const fs::path& root() const { return dir_.path(); }
 
     void writeText(const std::string& path, const std::string& text) const {
-        fs::create_directories((root_ / path).parent_path());
-        std::ofstream(root_ / path, std::ios::binary) << text;
+        fs::create_directories((root() / path).parent_path());
+        std::ofstream(root() / path, std::ios::binary) << text;
     }
     void writePicture(const std::string& path, int width, int height) const {
-        fs::create_directories((root_ / path).parent_path());
+        fs::create_directories((root() / path).parent_path());
         engine::Bitmap(width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 255))
-            .savePng((root_ / path).string());
+            .savePng((root() / path).string());
     }
     // A sheet "<path>.json" + "<path>.png" of `count` frames in one row, frame i (from 1) being
     // `width` wide and `height` high, named by names[i - 1] (or "f<i>").
@@ -69,7 +59,7 @@ public:
     }
 
 private:
-    fs::path root_;
+    testing_support::TempDir dir_;
 };
 
 class Blank : public app::AppScene {

@@ -5,6 +5,7 @@
 #include "engine/runtime.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,26 +19,7 @@ namespace store_testing {
 
 namespace fs = std::filesystem;
 
-// A folder of its own, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "nobbelo-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testing_support::TempDir;
 
 inline std::string readText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
