@@ -1,0 +1,195 @@
+// Home screen and its splash on the sim backend over the generated asset pack: what the platform is
+// asked to do (scenes shown, sounds played, URLs opened) when a child starts the app, waits or
+// touches the splash, taps the middle of the screen, touches the fish or the sister-app icon.
+#include "app/hud/hud.h"
+#include "app/hud/hud_parental_gate.h"
+#include "app/scenes/home.h"
+#include "app/scenes/splash.h"
+#include "tests/app/app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using app_testing::AppOptions;
+using app_testing::AppRun;
+using engine::TouchPhase;
+
+// The generated pack sits at the root of the source tree, beside tests/.
+std::string packDir() {
+    return (std::filesystem::path(testing_support::fixturesDir()).parent_path().parent_path() / "assets").string();
+}
+
+std::unique_ptr<AppRun> startHome() {
+    AppOptions o;
+    o.language = "dk";
+    o.assetDir = packDir();
+    auto run = std::make_unique<AppRun>(o);
+    run->frames(2);
+    return run;
+}
+
+app::Home* home(AppRun& run) {
+    return dynamic_cast<app::Home*>(run.rt().scenes().current());
+}
+
+int plays(AppRun& run, const std::string& name) {
+    int n = 0;
+    for (const auto& j : run.trace("sound"))
+        if (j.value("op", "") == "play" && j.value("path", "").find(name) != std::string::npos) ++n;
+    return n;
+}
+
+// Runs until the splash has called splashEnded (the music starts then), at most `ms`.
+bool runUntilMusic(AppRun& run, double ms) {
+    for (double t = 0; t < ms; t += 100) {
+        if (plays(run, "sfx_music_theme_track02") > 0) return true;
+        run.advance(100);
+    }
+    return plays(run, "sfx_music_theme_track02") > 0;
+}
+
+class HomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::filesystem::path(packDir()) / "images")) GTEST_SKIP() << "no asset pack";
+    }
+};
+
+TEST_F(HomeTest, FirstVisitShowsTheSplashThenMusicAndWelcome) {
+    auto run = startHome();
+    app::Home* h = home(*run);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->skipSplash());
+    ASSERT_NE(h->splash(), nullptr);
+    EXPECT_EQ(h->fish().size(), 4u);
+    EXPECT_EQ(h->homeDolphin()->sequence(), "talk");
+    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 0);
+
+    ASSERT_TRUE(runUntilMusic(*run, 20000));
+    EXPECT_EQ(plays(*run, "dolphin_intro"), 1);
+    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 1);
+    run->advance(100);
+    EXPECT_EQ(plays(*run, "dolphin_home_welcome"), 1);
+    run->advance(20000);
+    EXPECT_EQ(home(*run)->homeDolphin()->sequence(), "play");
+    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 1);
+}
+
+TEST_F(HomeTest, ATouchOnTheSplashClosesItAndSplashEndedRunsOnce) {
+    auto run = startHome();
+    run->advance(1500); // the circle is opening
+    app::Splash* s = home(*run)->splash();
+    ASSERT_FALSE(s->outroStarted());
+    run->touch(TouchPhase::Began, 240, 160);
+    run->touch(TouchPhase::Ended, 240, 160);
+    EXPECT_TRUE(s->outroStarted());
+    ASSERT_TRUE(runUntilMusic(*run, 1500));
+    run->advance(20000);
+    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 1);
+    EXPECT_EQ(plays(*run, "dolphin_home_welcome"), 1);
+    EXPECT_EQ(plays(*run, "dolphin_intro"), 1);
+}
+
+TEST_F(HomeTest, SkipSplashComesBackIdleWithoutSpeechOrMusic) {
+    auto run = startHome();
+    runUntilMusic(*run, 20000);
+    run->advance(20000);
+    run->tap(240, 160); // to the placeholder carousel, whose exit comes back like this
+    ASSERT_EQ(run->rt().scenes().currentName(), "package_select");
+    run->clearTrace();
+    app::gotoScene(run->app(), "home", app_testing::withParams(engine::Json::object({{"skipSplash", true}})));
+    run->advance(5000);
+    ASSERT_NE(home(*run), nullptr);
+    EXPECT_TRUE(home(*run)->skipSplash());
+    EXPECT_EQ(plays(*run, "dolphin_intro"), 0);
+    EXPECT_EQ(plays(*run, "dolphin_home_welcome"), 0);
+    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 0);
+}
+
+TEST_F(HomeTest, TouchAreasGoToPackageSelectWhenTheTouchEnds) {
+    struct Case {
+        double x, y;
+        bool goes;
+    };
+    for (const Case c : {Case{240, 160, true}, Case{120, 210, true}, Case{360, 215, true}, Case{240, 70, true},
+                         Case{30, 30, false}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        auto run = startHome();
+        runUntilMusic(*run, 20000);
+        run->advance(20000);
+        run->clearTrace();
+        run->touch(TouchPhase::Began, c.x, c.y);
+        EXPECT_EQ(plays(*run, "sfx_tap_home_characters"), c.goes ? 1 : 0);
+        EXPECT_EQ(run->rt().scenes().currentName(), "home");
+        run->touch(TouchPhase::Ended, c.x, c.y);
+        run->frames(2);
+        EXPECT_EQ(run->rt().scenes().currentName(), c.goes ? "package_select" : "home");
+    }
+}
+
+TEST_F(HomeTest, FishTurnBeyondTheEdgeAndAreRestackedBySize) {
+    auto run = startHome();
+    run->advance(30000); // long enough for every fish to reach an edge at least once
+    app::Home* h = home(*run);
+    const auto& layer = *h->fishLayer();
+    ASSERT_EQ(layer.numChildren(), 4);
+    const app::ScreenBounds& b = run->app().pelko().SCREEN_BOUNDS;
+    for (const auto& f : h->fish()) {
+        EXPECT_GE(f.sprite->x, b.xMin - 31);
+        EXPECT_LE(f.sprite->x, b.xMax + 31);
+        EXPECT_EQ(f.sprite->xScale < 0, f.speed > 0);
+        EXPECT_DOUBLE_EQ(std::abs(f.sprite->yScale), f.scale * f.pulse);
+    }
+}
+
+TEST_F(HomeTest, ATouchedFishPulsesOnceAndSpawnsOneBubble) {
+    auto run = startHome();
+    runUntilMusic(*run, 20000);
+    run->advance(20000);
+    app::Home* h = home(*run);
+    const auto& f = h->fish().front();
+    const engine::Point p = f.sprite->localToContent({0, 0});
+    run->clearTrace();
+    // Touches on a fish in the picture's margin may land on the front picture or a touch area, so
+    // the handler is driven directly with the sprite's own events.
+    engine::TouchEvent e;
+    e.phase = TouchPhase::Began;
+    e.x = p.x;
+    e.y = p.y;
+    f.sprite->dispatchTouch(e);
+    EXPECT_TRUE(f.isAnimating);
+    f.sprite->dispatchTouch(e); // while it pulses: nothing
+    run->frames(1);
+    EXPECT_EQ(plays(*run, "sfx_bubble_burst1"), 1);
+    run->advance(400);
+    EXPECT_FALSE(h->fish().front().isAnimating);
+}
+
+TEST_F(HomeTest, TheSisterAppIconOpensTheGateAndACancelOpensNoUrl) {
+    auto run = startHome();
+    runUntilMusic(*run, 20000);
+    run->advance(20000);
+    app::Home* h = home(*run);
+    ASSERT_NE(h->skorvelIcon(), nullptr);
+    const engine::Bounds bb = h->skorvelIcon()->contentBounds();
+    const app::ScreenBounds& b = run->app().pelko().SCREEN_BOUNDS;
+    EXPECT_NEAR(bb.xMax, b.xMax + 8, 0.01);
+    EXPECT_NEAR(bb.yMax, b.yMax + 8, 0.01);
+    run->clearTrace();
+    const engine::Point c{(bb.xMin + b.xMax) / 2, (bb.yMin + b.yMax) / 2};
+    run->tap(c.x, c.y);
+    run->frames(2);
+    EXPECT_TRUE(run->app().pelko().HUD->parentalGate()->isOpen());
+    EXPECT_EQ(run->rt().scenes().currentName(), "home");
+    run->rt().inject(engine::KeyInput{{"back", "down"}});
+    run->frames(1);
+    run->rt().inject(engine::KeyInput{{"back", "up"}});
+    run->frames(30);
+    EXPECT_FALSE(run->app().pelko().HUD->parentalGate()->isOpen());
+    EXPECT_TRUE(run->trace("url").empty());
+}
+
+} // namespace
