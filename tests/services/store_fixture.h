@@ -44,7 +44,9 @@ inline void addSounds(const fs::path& assets, const std::vector<std::string>& pa
 
 class ServiceRun {
 public:
-    // The language screen is left on screen: the services under test are made by the test itself.
+    // The language screen is left on screen (the first frame shows it before the language is set),
+    // so no screen of the app plays sounds of its own: the services under test are made by the
+    // test itself.
     explicit ServiceRun(const fs::path& documents, const fs::path& assets = testing_support::fixturesDir()) {
         trace_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
         engine::RuntimeConfig rc;
@@ -55,6 +57,7 @@ public:
         config.language = "all";
         config.seed = 7;
         app_ = std::make_unique<app::App>(*rt_, config);
+        rt_->step();
         app_->pelko().LANGUAGE = "dk";
     }
     ~ServiceRun() { app_.reset(); } // the app goes before its runtime
