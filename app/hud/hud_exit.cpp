@@ -1,5 +1,7 @@
 #include "app/hud/hud_exit.h"
 
+#include "app/hud/hud_press.h"
+
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/services/soundmanager.h"
@@ -71,24 +73,9 @@ bool ExitButton::touch(engine::TouchEvent& e) {
     LOG_FUNCTION;
     PRINT(app_, std::string("Exit touched phase=") + engine::toString(e.phase));
     if (e.phase != TouchPhase::Began) return true; // the press counts, not the release
-    app_.rt().cancelTransition(tween_);
     showing_ = hiding_ = false;
     app_.pelko().soundmanager->play(click_);
-    // Alpha as well: a press that cut a pop-in or a shrink-out short must not leave the button faint.
-    tween_ = startTransition(app_, view_,
-                             {.to = {{"xScale", 0.85}, {"yScale", 0.85}, {"rotation", 0}, {"alpha", 1}},
-                              .time = 20,
-                              .onComplete =
-                                  [this] {
-                                      tween_ = startTransition(
-                                          app_, view_,
-                                          {.to = {{"xScale", 1}, {"yScale", 1}, {"rotation", 0}},
-                                           .time = 600,
-                                           .transition = engine::easing::outCubic,
-                                           .onComplete = [this] { sendExitEvent(); }},
-                                          this);
-                                  }},
-                             this);
+    startPressAnimation(app_, this, view_, tween_, [this] { sendExitEvent(); });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "app/hud/hud_music.h"
 
+#include "app/hud/hud_press.h"
+
 #include "app/frame/app.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
@@ -70,20 +72,7 @@ bool MusicButton::touch(engine::TouchEvent& e) {
         if (sounds.isBackgroundMusicMuted()) sounds.unmuteBackgroundMusic();
     }
     sounds.play(click_);
-    // Alpha as well: a press that cut a pop-in or a shrink-out short must not leave the button faint.
-    tween_ = startTransition(app_, view_,
-                             {.to = {{"xScale", 0.85}, {"yScale", 0.85}, {"rotation", 0}, {"alpha", 1}},
-                              .time = 20,
-                              .onComplete =
-                                  [this] {
-                                      tween_ = startTransition(
-                                          app_, view_,
-                                          {.to = {{"xScale", 1}, {"yScale", 1}, {"rotation", 0}},
-                                           .time = 600,
-                                           .transition = engine::easing::outCubic},
-                                          this);
-                                  }},
-                             this);
+    startPressAnimation(app_, this, view_, tween_);
     return true;
 }
 
