@@ -77,19 +77,9 @@ void ComponentRun::frames(int n) {
         rt().advance(engine::SimBackend::kFrameMs);
 }
 
-std::vector<std::string> ComponentRun::logs() const {
-    std::vector<std::string> out;
-    for (const auto& j : sim_.trace("log"))
-        out.push_back(j["text"]);
-    return out;
-}
+std::vector<std::string> ComponentRun::logs() const { return sim_.logs(); }
 
-int ComponentRun::logCount(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : logs())
-        if (l.find(text) != std::string::npos) ++n;
-    return n;
-}
+int ComponentRun::logCount(const std::string& text) const { return sim_.logCount(text); }
 
 std::vector<engine::Json> ComponentRun::events(const std::string& name) const {
     std::vector<engine::Json> out;

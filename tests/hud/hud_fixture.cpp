@@ -27,12 +27,7 @@ HudRun::HudRun(engine::SimConfig screen) : sim_(screen, packDir()) {
     config.seed = 11;
     app_ = std::make_unique<app::App>(sim_.rt(), config);
     frames(1);
-    app::Pelko& p = app_->pelko();
-    // Start-up makes these; made here too while it does not yet.
-    if (!p.touchmanager) p.touchmanager = app::makeService<app::services::TouchManager>(*app_);
     app::initLanguageGlobals(*app_, "dk");
-    if (!p.soundmanager) p.soundmanager = app::makeService<app::services::SoundManager>(*app_);
-    if (!p.HUD) p.HUD = app::makeService<app::hud::Hud>(*app_);
     app::registerScene<Blank>(*app_, "hud_blank");
     app::gotoScene(*app_, "hud_blank");
     frames(1);
@@ -71,19 +66,9 @@ void HudRun::backKey() {
     key("back", "up");
 }
 
-std::vector<std::string> HudRun::logs() const {
-    std::vector<std::string> out;
-    for (const auto& j : sim_.trace("log"))
-        out.push_back(j["text"]);
-    return out;
-}
+std::vector<std::string> HudRun::logs() const { return sim_.logs(); }
 
-int HudRun::logCount(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : logs())
-        if (l.find(text) != std::string::npos) ++n;
-    return n;
-}
+int HudRun::logCount(const std::string& text) const { return sim_.logCount(text); }
 
 int HudRun::eventCount(const std::string& name) const {
     int n = 0;

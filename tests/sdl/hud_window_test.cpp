@@ -67,17 +67,13 @@ protected:
         rt_ = std::make_unique<engine::Runtime>(std::move(backend), rc, trace_);
 
         // As the HUD tests build it: the first frame makes nothing of the HUD's, then the language
-        // globals for Danish and the services start-up does not make yet.
+        // globals for Danish.
         app::AppConfig config;
         config.language = "all";
         config.seed = 11;
         app_ = std::make_unique<app::App>(*rt_, config);
         frames(1);
-        app::Pelko& p = app_->pelko();
-        if (!p.touchmanager) p.touchmanager = app::makeService<app::services::TouchManager>(*app_);
         app::initLanguageGlobals(*app_, "dk");
-        if (!p.soundmanager) p.soundmanager = app::makeService<app::services::SoundManager>(*app_);
-        if (!p.HUD) p.HUD = app::makeService<app::hud::Hud>(*app_);
         app::registerScene<Blank>(*app_, "hud_window_blank");
         app::gotoScene(*app_, "hud_window_blank");
         frames(3);

@@ -29,6 +29,19 @@ std::vector<engine::Json> SimRuntime::trace(const std::string& ev) const {
     return out;
 }
 
+std::vector<std::string> SimRuntime::logs() const {
+    std::vector<std::string> out;
+    for (const auto& j : trace("log")) out.push_back(j["text"]);
+    return out;
+}
+
+int SimRuntime::logCount(const std::string& text) const {
+    int n = 0;
+    for (const auto& l : logs())
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
+
 void SimRuntime::touch(engine::TouchPhase phase, double x, double y, engine::TouchId id) {
     rt_->inject(engine::TouchInput{phase, id, x, y});
     rt_->advance(engine::SimBackend::kFrameMs);

@@ -25,6 +25,9 @@ public:
     const std::vector<engine::Json>& trace() const { return lines_; }
     std::vector<engine::Json> trace(const std::string& ev) const;
     void clearTrace() { lines_.clear(); }
+    // The logger's lines so far, and how many contain the text.
+    std::vector<std::string> logs() const;
+    int logCount(const std::string& text) const;
 
     // Input through the same path a finger takes; each call runs one frame.
     void touch(engine::TouchPhase phase, double x, double y, engine::TouchId id = 1);
