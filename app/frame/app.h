@@ -15,6 +15,7 @@
 #include "engine/runtime.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -40,6 +41,9 @@ public:
     engine::DisplayRef& reloadCapture() { return reloadCapture_; }
     // nonRepeatingRandom's memory: the last value per key, for the whole run.
     std::map<std::string, int>& nonRepeatingMemory() { return nonRepeating_; }
+    // The package chosen last in the game selection, for the whole run (not stored); absent until
+    // the first choice. The carousel starts its ring with it; the games show its artwork.
+    std::optional<std::string>& currentPackageId() { return currentPackageId_; }
 
 private:
     engine::Runtime& rt_;
@@ -49,6 +53,7 @@ private:
     SequenceStepper sequences_;
     Modules modules_;
     std::map<std::string, int> nonRepeating_;
+    std::optional<std::string> currentPackageId_;
     engine::DisplayRef reloadCapture_;
     JobContext jobs_;
     Pelko pelko_; // last: its services go first, while everything above is still there

@@ -2,8 +2,9 @@
 
 #include "app/frame/navigation.h"
 #include "app/frame/reload_helper.h"
+#include "app/scenes/game_placeholder.h"
 #include "app/scenes/home.h"
-#include "app/scenes/package_select_placeholder.h"
+#include "app/scenes/package_select.h"
 #include "app/scenes/scene_language.h"
 
 namespace app {
@@ -11,7 +12,8 @@ namespace app {
 void registerAppScenes(App& app) {
     registerScene<SceneLanguage>(app, "SceneLanguage");
     registerScene<Home>(app, "home");
-    registerScene<PackageSelectPlaceholder>(app, "package_select");
+    registerScene<PackageSelect>(app, "package_select");
+    registerGamePlaceholders(app);
     registerScene<ReloadHelper>(app, "reload_helper");
 }
 

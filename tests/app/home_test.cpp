@@ -97,7 +97,7 @@ TEST_F(HomeTest, SkipSplashComesBackIdleWithoutSpeechOrMusic) {
     auto run = startHome();
     runUntilMusic(*run, 20000);
     run->advance(20000);
-    run->tap(240, 160); // to the placeholder carousel, whose exit comes back like this
+    run->tap(240, 160); // to the carousel, whose exit comes back like this
     ASSERT_EQ(run->rt().scenes().currentName(), "package_select");
     run->clearTrace();
     app::gotoScene(run->app(), "home", app_testing::withParams(engine::Json::object({{"skipSplash", true}})));
