@@ -84,6 +84,13 @@ public:
             out.push_back(j["name"]);
         return out;
     }
+    // How many times a sound whose path contains `name` started playing.
+    int plays(const std::string& name) const {
+        int n = 0;
+        for (const auto& j : trace("sound"))
+            if (j.value("op", "") == "play" && j.value("path", "").find(name) != std::string::npos) ++n;
+        return n;
+    }
     bool logged(const std::string& text) const {
         for (const auto& l : logs())
             if (l.find(text) != std::string::npos) return true;

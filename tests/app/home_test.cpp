@@ -17,15 +17,10 @@ using app_testing::AppOptions;
 using app_testing::AppRun;
 using engine::TouchPhase;
 
-// The generated pack sits at the root of the source tree, beside tests/.
-std::string packDir() {
-    return (std::filesystem::path(testing_support::fixturesDir()).parent_path().parent_path() / "assets").string();
-}
-
 std::unique_ptr<AppRun> startHome() {
     AppOptions o;
     o.language = "dk";
-    o.assetDir = packDir();
+    o.assetDir = testing_support::packDir();
     auto run = std::make_unique<AppRun>(o);
     run->frames(2);
     return run;
@@ -35,26 +30,20 @@ app::Home* home(AppRun& run) {
     return dynamic_cast<app::Home*>(run.rt().scenes().current());
 }
 
-int plays(AppRun& run, const std::string& name) {
-    int n = 0;
-    for (const auto& j : run.trace("sound"))
-        if (j.value("op", "") == "play" && j.value("path", "").find(name) != std::string::npos) ++n;
-    return n;
-}
-
 // Runs until the splash has called splashEnded (the music starts then), at most `ms`.
 bool runUntilMusic(AppRun& run, double ms) {
     for (double t = 0; t < ms; t += 100) {
-        if (plays(run, "sfx_music_theme_track02") > 0) return true;
+        if (run.plays("sfx_music_theme_track02") > 0) return true;
         run.advance(100);
     }
-    return plays(run, "sfx_music_theme_track02") > 0;
+    return run.plays("sfx_music_theme_track02") > 0;
 }
 
 class HomeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(packDir()) / "images")) GTEST_SKIP() << "no asset pack";
+        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
+            GTEST_SKIP() << "no asset pack";
     }
 };
 
@@ -66,16 +55,16 @@ TEST_F(HomeTest, FirstVisitShowsTheSplashThenMusicAndWelcome) {
     ASSERT_NE(h->splash(), nullptr);
     EXPECT_EQ(h->fish().size(), 4u);
     EXPECT_EQ(h->homeDolphin()->sequence(), "talk");
-    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 0);
+    EXPECT_EQ(run->plays("sfx_music_theme_track02"), 0);
 
     ASSERT_TRUE(runUntilMusic(*run, 20000));
-    EXPECT_EQ(plays(*run, "dolphin_intro"), 1);
-    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 1);
+    EXPECT_EQ(run->plays("dolphin_intro"), 1);
+    EXPECT_EQ(run->plays("sfx_music_theme_track02"), 1);
     run->advance(100);
-    EXPECT_EQ(plays(*run, "dolphin_home_welcome"), 1);
+    EXPECT_EQ(run->plays("dolphin_home_welcome"), 1);
     run->advance(20000);
     EXPECT_EQ(home(*run)->homeDolphin()->sequence(), "play");
-    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 1);
+    EXPECT_EQ(run->plays("sfx_music_theme_track02"), 1);
 }
 
 TEST_F(HomeTest, ATouchOnTheSplashClosesItAndSplashEndedRunsOnce) {
@@ -88,9 +77,9 @@ TEST_F(HomeTest, ATouchOnTheSplashClosesItAndSplashEndedRunsOnce) {
     EXPECT_TRUE(s->outroStarted());
     ASSERT_TRUE(runUntilMusic(*run, 1500));
     run->advance(20000);
-    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 1);
-    EXPECT_EQ(plays(*run, "dolphin_home_welcome"), 1);
-    EXPECT_EQ(plays(*run, "dolphin_intro"), 1);
+    EXPECT_EQ(run->plays("sfx_music_theme_track02"), 1);
+    EXPECT_EQ(run->plays("dolphin_home_welcome"), 1);
+    EXPECT_EQ(run->plays("dolphin_intro"), 1);
 }
 
 TEST_F(HomeTest, SkipSplashComesBackIdleWithoutSpeechOrMusic) {
@@ -104,9 +93,9 @@ TEST_F(HomeTest, SkipSplashComesBackIdleWithoutSpeechOrMusic) {
     run->advance(5000);
     ASSERT_NE(home(*run), nullptr);
     EXPECT_TRUE(home(*run)->skipSplash());
-    EXPECT_EQ(plays(*run, "dolphin_intro"), 0);
-    EXPECT_EQ(plays(*run, "dolphin_home_welcome"), 0);
-    EXPECT_EQ(plays(*run, "sfx_music_theme_track02"), 0);
+    EXPECT_EQ(run->plays("dolphin_intro"), 0);
+    EXPECT_EQ(run->plays("dolphin_home_welcome"), 0);
+    EXPECT_EQ(run->plays("sfx_music_theme_track02"), 0);
 }
 
 TEST_F(HomeTest, TouchAreasGoToPackageSelectWhenTheTouchEnds) {
@@ -114,15 +103,15 @@ TEST_F(HomeTest, TouchAreasGoToPackageSelectWhenTheTouchEnds) {
         double x, y;
         bool goes;
     };
-    for (const Case c : {Case{240, 160, true}, Case{120, 210, true}, Case{360, 215, true}, Case{240, 70, true},
-                         Case{30, 30, false}}) {
+    for (const Case c : {Case{240, 160, true}, Case{120, 210, true}, Case{360, 215, true},
+                         Case{240, 70, true}, Case{30, 30, false}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         auto run = startHome();
         runUntilMusic(*run, 20000);
         run->advance(20000);
         run->clearTrace();
         run->touch(TouchPhase::Began, c.x, c.y);
-        EXPECT_EQ(plays(*run, "sfx_tap_home_characters"), c.goes ? 1 : 0);
+        EXPECT_EQ(run->plays("sfx_tap_home_characters"), c.goes ? 1 : 0);
         EXPECT_EQ(run->rt().scenes().currentName(), "home");
         run->touch(TouchPhase::Ended, c.x, c.y);
         run->frames(2);
@@ -140,7 +129,7 @@ TEST_F(HomeTest, FishTurnBeyondTheEdgeAndAreRestackedBySize) {
     for (const auto& f : h->fish()) {
         EXPECT_GE(f.sprite->x, b.xMin - 31);
         EXPECT_LE(f.sprite->x, b.xMax + 31);
-        EXPECT_EQ(f.sprite->xScale < 0, f.speed > 0);
+        EXPECT_EQ(f.sprite->xScale<0, f.speed> 0);
         EXPECT_DOUBLE_EQ(std::abs(f.sprite->yScale), f.scale * f.pulse);
     }
 }
@@ -163,7 +152,7 @@ TEST_F(HomeTest, ATouchedFishPulsesOnceAndSpawnsOneBubble) {
     EXPECT_TRUE(f.isAnimating);
     f.sprite->dispatchTouch(e); // while it pulses: nothing
     run->frames(1);
-    EXPECT_EQ(plays(*run, "sfx_bubble_burst1"), 1);
+    EXPECT_EQ(run->plays("sfx_bubble_burst1"), 1);
     run->advance(400);
     EXPECT_FALSE(h->fish().front().isAnimating);
 }

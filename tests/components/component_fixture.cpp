@@ -22,7 +22,7 @@ public:
 } // namespace
 
 std::string packDir() {
-    return NOBBELO_COMPONENT_TEST_PACK;
+    return testing_support::packDir();
 }
 
 void TempAssets::writeText(const std::string& path, const std::string& text) const {
@@ -77,9 +77,13 @@ void ComponentRun::frames(int n) {
         rt().advance(engine::SimBackend::kFrameMs);
 }
 
-std::vector<std::string> ComponentRun::logs() const { return sim_.logs(); }
+std::vector<std::string> ComponentRun::logs() const {
+    return sim_.logs();
+}
 
-int ComponentRun::logCount(const std::string& text) const { return sim_.logCount(text); }
+int ComponentRun::logCount(const std::string& text) const {
+    return sim_.logCount(text);
+}
 
 std::vector<engine::Json> ComponentRun::events(const std::string& name) const {
     std::vector<engine::Json> out;

@@ -18,7 +18,7 @@ public:
 } // namespace
 
 std::string packDir() {
-    return NOBBELO_HUD_TEST_PACK;
+    return testing_support::packDir();
 }
 
 HudRun::HudRun(engine::SimConfig screen) : sim_(screen, packDir()) {
@@ -66,9 +66,13 @@ void HudRun::backKey() {
     key("back", "up");
 }
 
-std::vector<std::string> HudRun::logs() const { return sim_.logs(); }
+std::vector<std::string> HudRun::logs() const {
+    return sim_.logs();
+}
 
-int HudRun::logCount(const std::string& text) const { return sim_.logCount(text); }
+int HudRun::logCount(const std::string& text) const {
+    return sim_.logCount(text);
+}
 
 int HudRun::eventCount(const std::string& name) const {
     int n = 0;

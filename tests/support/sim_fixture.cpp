@@ -11,13 +11,18 @@ std::string fixturesDir() {
     return dir ? dir : "tests/fixtures";
 }
 
+std::string packDir() {
+    return NOBBELO_PACK;
+}
+
 SimRuntime::SimRuntime(engine::SimConfig config, std::string assetDir) {
     traceOut_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
     engine::RuntimeConfig rc;
     rc.assetDir = std::move(assetDir);
     // Each runtime gets documents of its own, so that tests never share a settings file.
     static int count = 0;
-    rc.documentsDir = ::testing::TempDir() + "/documents-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    rc.documentsDir =
+        ::testing::TempDir() + "/documents-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     std::filesystem::remove_all(rc.documentsDir);
     rt_ = std::make_unique<engine::Runtime>(std::make_unique<engine::SimBackend>(config), rc, traceOut_);
 }
@@ -31,7 +36,8 @@ std::vector<engine::Json> SimRuntime::trace(const std::string& ev) const {
 
 std::vector<std::string> SimRuntime::logs() const {
     std::vector<std::string> out;
-    for (const auto& j : trace("log")) out.push_back(j["text"]);
+    for (const auto& j : trace("log"))
+        out.push_back(j["text"]);
     return out;
 }
 
