@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -131,6 +132,15 @@ TEST_F(HomeTest, FishTurnBeyondTheEdgeAndAreRestackedBySize) {
         EXPECT_LE(f.sprite->x, b.xMax + 31);
         EXPECT_EQ(f.sprite->xScale<0, f.speed> 0);
         EXPECT_DOUBLE_EQ(std::abs(f.sprite->yScale), f.scale * f.pulse);
+    }
+    // Every turn draws new looks and restacks the layer: the smaller fish swim behind.
+    double lastScale = 0;
+    for (int i = 1; i <= layer.numChildren(); ++i) {
+        const auto fish = std::find_if(h->fish().begin(), h->fish().end(),
+                                       [&](const app::Home::Fish& f) { return f.sprite == layer.child(i); });
+        ASSERT_NE(fish, h->fish().end());
+        EXPECT_GE(fish->scale, lastScale) << "fish " << i << " from the back";
+        lastScale = fish->scale;
     }
 }
 
