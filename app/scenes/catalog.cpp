@@ -2,9 +2,9 @@
 
 #include "app/frame/navigation.h"
 #include "app/frame/reload_helper.h"
-#include "app/scenes/game_placeholder.h"
-#include "app/scenes/home.h"
-#include "app/scenes/package_select.h"
+#include "app/games/game_placeholder.h"
+#include "app/menu/home.h"
+#include "app/menu/package_select.h"
 #include "app/scenes/scene_language.h"
 
 namespace app {

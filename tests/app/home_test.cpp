@@ -3,8 +3,8 @@
 // touches the splash, taps the middle of the screen, touches the fish or the sister-app icon.
 #include "app/hud/hud.h"
 #include "app/hud/hud_parental_gate.h"
-#include "app/scenes/home.h"
-#include "app/scenes/splash.h"
+#include "app/menu/home.h"
+#include "app/menu/splash.h"
 #include "tests/app/app_fixture.h"
 
 #include <gtest/gtest.h>

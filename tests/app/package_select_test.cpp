@@ -1,11 +1,11 @@
 // The package carousel and the game selection on the sim backend over the generated asset pack:
 // the ring's order and positions, flicks against taps, the paging lock, the star's bounce, the zoom
 // into a package and what it blocks, the games' buttons and the way back from a game and to home.
+#include "app/games/game_placeholder.h"
+#include "app/games/puzzle/puzzle_levels.h"
 #include "app/hud/hud.h"
-#include "app/puzzle/puzzle_levels.h"
-#include "app/scenes/game_placeholder.h"
-#include "app/scenes/home.h"
-#include "app/scenes/package_select.h"
+#include "app/menu/home.h"
+#include "app/menu/package_select.h"
 #include "app/services/soundmanager.h"
 #include "tests/app/app_fixture.h"
 

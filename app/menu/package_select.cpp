@@ -1,11 +1,11 @@
-#include "app/scenes/package_select.h"
+#include "app/menu/package_select.h"
 
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/frame/utilities.h"
+#include "app/games/puzzle/puzzle_levels.h"
 #include "app/hud/hud.h"
-#include "app/puzzle/puzzle_levels.h"
 #include "app/services/datamanager.h"
 #include "app/services/soundmanager.h"
 

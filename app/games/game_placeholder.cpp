@@ -1,4 +1,4 @@
-#include "app/scenes/game_placeholder.h"
+#include "app/games/game_placeholder.h"
 
 #include "app/frame/app.h"
 #include "app/frame/logger.h"

@@ -1,9 +1,9 @@
-#include "app/scenes/splash.h"
+#include "app/menu/splash.h"
 
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
 #include "app/hud/hud.h"
-#include "app/scenes/home.h"
+#include "app/menu/home.h"
 
 namespace app {
 
@@ -38,7 +38,8 @@ void Splash::show(Home& scene) {
     background_ = rt.newImageRect("images/splash/splash-background.jpg", 700, 380, masked_.get());
     rays_ = rt.newImageRect("images/promo/banner-background-rays.png", 653, 648, masked_.get());
     const std::string& lang = app_.pelko().LANGUAGE;
-    logo_ = newImageAtOriginalSize(app_, "images_" + lang + "/menu/intro-logo-" + lang + ".png", masked_.get());
+    logo_ =
+        newImageAtOriginalSize(app_, "images_" + lang + "/menu/intro-logo-" + lang + ".png", masked_.get());
 
     raysTurner_ = listener([this](const engine::FrameEvent& e) {
         if (rays_) rays_->rotation = e.time / 80;

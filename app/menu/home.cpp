@@ -1,9 +1,9 @@
-#include "app/scenes/home.h"
+#include "app/menu/home.h"
 
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
 #include "app/hud/hud.h"
-#include "app/scenes/splash.h"
+#include "app/menu/splash.h"
 #include "app/services/animation_sets.h"
 #include "app/services/datamanager.h"
 #include "app/services/soundmanager.h"
@@ -86,7 +86,8 @@ void Home::create(const engine::Json& params) {
         playIfAny(homeDolphin_, "play");
     }
 
-    if (auto song = rt.newImageRect("images_" + lang + "/menu/menu-song-btn-" + lang + ".png", 144, 49, &view())) {
+    if (auto song =
+            rt.newImageRect("images_" + lang + "/menu/menu-song-btn-" + lang + ".png", 144, 49, &view())) {
         song->x = kCx;
         song->y = kCy + 90;
     }
@@ -100,13 +101,14 @@ void Home::create(const engine::Json& params) {
         addEventListener(app(), this, area, "touch", onStart);
     }
 
-    skorvelIcon_ = newImageAtOriginalSize(
-        app(), "images_" + lang + "/menu/home-skorvel-icon-" + lang + ".png", &view());
+    skorvelIcon_ =
+        newImageAtOriginalSize(app(), "images_" + lang + "/menu/home-skorvel-icon-" + lang + ".png", &view());
     if (skorvelIcon_) {
         skorvelIcon_->x = b.xMax - skorvelIcon_->width() / 2 + 8;
         skorvelIcon_->y = b.yMax - skorvelIcon_->height() / 2 + 8;
         addEventListener(app(), this, skorvelIcon_, "tap", listener([this](engine::TapEvent&) {
-                             if (app().pelko().datamanager) app().pelko().datamanager->openSkorvelPageInAppStore();
+                             if (app().pelko().datamanager)
+                                 app().pelko().datamanager->openSkorvelPageInAppStore();
                              return true;
                          }));
     }
@@ -162,7 +164,8 @@ void Home::moveFish(const engine::FrameEvent& e) {
     std::vector<const Fish*> order;
     for (const Fish& f : fish_)
         order.push_back(&f);
-    std::stable_sort(order.begin(), order.end(), [](const Fish* a, const Fish* c) { return a->scale < c->scale; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Fish* a, const Fish* c) { return a->scale < c->scale; });
     for (const Fish* f : order)
         fishLayer_->insert(f->sprite);
 }
@@ -181,7 +184,8 @@ bool Home::touchFish(std::size_t index, engine::TouchEvent& e) {
     f.pulse = 1.3;
     f.currentTransition = startSequence(
         app(), 300,
-        {.onUpdate = [this, index](const SequenceStep& step) { fish_[index].pulse = 1.3 - 0.3 * step.percent; },
+        {.onUpdate = [this,
+                      index](const SequenceStep& step) { fish_[index].pulse = 1.3 - 0.3 * step.percent; },
          .onComplete =
              [this, index] {
                  Fish& g = fish_[index];
@@ -228,7 +232,9 @@ void Home::splashEnded() {
     app().pelko().soundmanager->playBackgroundMusic("sfx_music_theme_track02", music);
     hud::SpeakOptions options;
     options.characterOnScreen = "none";
-    options.onComplete = [this](const std::optional<engine::AudioCompletion>&) { playIfAny(homeDolphin_, "play"); };
+    options.onComplete = [this](const std::optional<engine::AudioCompletion>&) {
+        playIfAny(homeDolphin_, "play");
+    };
     options.context = this;
     hud.playSpeak(hud::SpeakLine{"dolphin_home_welcome", "dolphin", true}, options);
     hud.showBubbles();
