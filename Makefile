@@ -53,6 +53,22 @@ fuzz: sanitized
 	    else cat $(ASAN_BUILD)/$$name.log; exit 1; fi; \
 	done
 
+# The README's pictures: the tour in a real window (a virtual one when there is no display), each
+# screen the README shows scaled to half size into docs/screenshots/.
+.PHONY: screenshots
+screenshots: assets
+	rm -rf $(BUILD)/screenshots
+	SDL_AUDIODRIVER=dummy scripts/with-display.sh $(BUILD)/app/nobbelo --window 1136x640 --language all \
+	    --seed 7 --script tests/e2e/tour.txt --screenshot-dir $(BUILD)/screenshots \
+	    --documents $(BUILD)/screenshots/documents > $(BUILD)/screenshots.log 2>&1 \
+	    || { tail -n 20 $(BUILD)/screenshots.log; exit 1; }
+	@mkdir -p docs/screenshots
+	@for name in 01-language 03-home 04-carousel 05-carousel-flicked 06-game-select 07-game; do \
+	    ffmpeg -loglevel error -y -i $(BUILD)/screenshots/$$name.png -vf scale=568:320:flags=area -pred mixed \
+	        docs/screenshots/$$name.png || exit 1; \
+	    echo "docs/screenshots/$$name.png"; \
+	done
+
 bench: build
 	$(BUILD)/bench/engine_bench
 
