@@ -6,6 +6,8 @@
 #include "app/hud/hud.h"
 #include "app/services/font.h"
 
+#include <algorithm>
+
 namespace app {
 
 void GamePlaceholder::create(const engine::Json& params) {
@@ -15,10 +17,13 @@ void GamePlaceholder::create(const engine::Json& params) {
     auto back = app().rt().newRect(240, 160, 700, 380, &view());
     back->fill = {0.16f, 0.45f, 0.62f, 1};
     back->name = name_;
-    if (auto title = app().pelko().font->newText(name_, 40)) {
-        view().insert(title);
-        title->x = 240 - title->width() / 2;
-        title->y = 160;
+    std::string title = name_;
+    std::replace(title.begin(), title.end(), '_', ' ');
+    if (auto text = app().pelko().font->newText(title, 40)) {
+        view().insert(text);
+        const engine::Bounds b = text->localBounds();
+        text->x = 240 - (b.xMin + b.xMax) / 2;
+        text->y = 160;
     }
 }
 
