@@ -214,7 +214,10 @@ SDL_Color multiply(const Color& a, const Color& b, double alpha) {
 }
 
 const SDL_Color kWhite{255, 255, 255, 255};
-const int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+// Triangles fanned out from the first corner: a quad uses the first six, a mask cut to its box
+// (at most eight corners) all of them.
+constexpr int kMaxCorners = 8;
+const int kFanIndices[3 * (kMaxCorners - 2)] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
 
 } // namespace
 
@@ -338,6 +341,69 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha) {
 // The masked subtree is drawn into the layer one deeper than the current target, clipped to the
 // pixels the mask's rectangle covers. The layer is then multiplied by the mask and copied back
 // through the mask's own quad, so nothing outside the rectangle shows.
+//
+// On the GPU that quad is first cut to the layer's box. SDL refuses a whole textured draw when a
+// texture coordinate leaves [0, 1], and the way back reads the layer at the screen position over
+// the layer's size: a mask reaching past the target (a circle opened wider than the screen) would
+// otherwise show nothing at all, and a corner a rounding error outside the box just the same.
+
+namespace {
+
+struct Corner {
+    double x, y, u, v; // screen pixels, mask texture coordinates
+};
+
+struct Polygon {
+    Corner corners[kMaxCorners];
+    int count = 0;
+};
+
+// The part of a convex polygon where sign * (x or y - edge) >= 0; the texture coordinates follow
+// along the cut edges (the mask's map is affine, so they stay exact).
+Polygon cut(const Polygon& in, bool alongY, double edge, double sign) {
+    Polygon out;
+    auto side = [&](const Corner& c) { return sign * ((alongY ? c.y : c.x) - edge); };
+    for (int i = 0; i < in.count; ++i) {
+        const Corner& a = in.corners[i];
+        const Corner& b = in.corners[(i + 1) % in.count];
+        const double sa = side(a), sb = side(b);
+        if (sa >= 0 && out.count < kMaxCorners) out.corners[out.count++] = a;
+        if ((sa >= 0) != (sb >= 0) && out.count < kMaxCorners) {
+            const double f = sa / (sa - sb);
+            Corner c{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.u + f * (b.u - a.u),
+                     a.v + f * (b.v - a.v)};
+            (alongY ? c.y : c.x) = edge;
+            out.corners[out.count++] = c;
+        }
+    }
+    return out;
+}
+
+float unit(double v) {
+    return std::clamp(float(v), 0.0f, 1.0f);
+}
+
+} // namespace
+
+int TreeRenderer::addMaskPart(const Affine& maskToPixels, double mw, double mh, const SDL_Rect& box) {
+    Polygon p;
+    const Point q[4] = {{0, 0}, {mw, 0}, {mw, mh}, {0, mh}};
+    const double uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const Point s = maskToPixels.apply(q[i]);
+        p.corners[p.count++] = Corner{s.x, s.y, uv[i][0], uv[i][1]};
+    }
+    p = cut(p, false, box.x, 1);
+    p = cut(p, false, box.x + box.w, -1);
+    p = cut(p, true, box.y, 1);
+    p = cut(p, true, box.y + box.h, -1);
+    if (p.count < 3) return 0;
+    for (int i = 0; i < p.count; ++i) {
+        const Corner& c = p.corners[i];
+        vertices_.push_back(SDL_Vertex{{float(c.x), float(c.y)}, kWhite, {unit(c.u), unit(c.v)}});
+    }
+    return p.count;
+}
 
 void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double alpha, std::size_t depth) {
     const double mw = o.mask->width(), mh = o.mask->height();
@@ -357,6 +423,9 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     const int y1 = std::min(outer.y + outer.h, int(std::ceil(quadBox.yMax)));
     if (x1 <= x0 || y1 <= y0) return;
     const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+    const std::size_t maskVertex = vertices_.size();
+    const int corners = masksOnGpu_ ? addMaskPart(maskToPixels, mw, mh, box) : 0;
+    if (masksOnGpu_ && corners == 0) return; // a turned mask whose box misses it: nothing shows
     const std::size_t inner = depth + 1;
     if (clips_.size() <= inner) clips_.resize(inner + 1);
     clips_[inner] = box;
@@ -378,18 +447,21 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     if (masksOnGpu_) {
         Command m{Op::Quad, Tex::Mask};
         m.bitmap = mask;
-        m.vertex = addQuad(maskToPixels, Bounds{0, 0, mw, mh}, Bounds{0, 0, 1, 1}, kWhite);
+        m.vertex = maskVertex;
+        m.corners = std::uint8_t(corners);
         m.turned = maskToPixels.b != 0 || maskToPixels.c != 0;
         commands_.push_back(m);
         bindTo(depth);
-        // Back through the mask's quad: layer pixels map 1:1, so the texture coordinates are
+        // Back through the same corners: layer pixels map 1:1, so the texture coordinates are
         // the screen positions over the layer's size.
         Command back{Op::Composite};
         back.depth = inner;
         back.vertex = vertices_.size();
-        for (std::size_t i = 0; i < 4; ++i) {
-            SDL_Vertex v = vertices_[m.vertex + i];
-            v.tex_coord = SDL_FPoint{v.position.x / float(width_), v.position.y / float(height_)};
+        back.corners = m.corners;
+        for (int i = 0; i < corners; ++i) {
+            SDL_Vertex v = vertices_[maskVertex + i];
+            v.tex_coord =
+                SDL_FPoint{unit(v.position.x / double(width_)), unit(v.position.y / double(height_))};
             vertices_.push_back(v);
         }
         commands_.push_back(back);
@@ -429,16 +501,23 @@ void TreeRenderer::bind(std::size_t depth, const SDL_Rect* clip) {
     SDL_RenderSetClipRect(renderer_, depth == 0 ? nullptr : clip);
 }
 
-void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, bool turned) {
+void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, int corners, bool turned) {
     const SDL_Vertex* v = vertices_.data() + vertex;
+    const int indices = 3 * (corners - 2);
+    int failed = 0;
     if (turned && splitTurnedQuads_) {
         // The software renderer takes a pair of triangles that forms an upright rectangle for a
         // plain copy and then loses a quarter turn; one triangle at a time keeps it honest.
-        SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices, 3);
-        SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices + 3, 3);
-        return;
+        for (int i = 0; i < indices; i += 3)
+            failed |= SDL_RenderGeometry(renderer_, texture, v, corners, kFanIndices + i, 3);
+    } else {
+        failed = SDL_RenderGeometry(renderer_, texture, v, corners, kFanIndices, indices);
     }
-    SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices, 6);
+    // SDL drops a refused draw without a trace on screen: say so once.
+    if (failed && !geometryRefused_) {
+        geometryRefused_ = true;
+        std::fprintf(stderr, "sdl: geometry refused: %s\n", SDL_GetError());
+    }
 }
 
 void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
@@ -480,11 +559,11 @@ void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
                 t = gradientTexture(c.gradient, c.width, c.height);
                 break;
             }
-            if (t || c.tex == Tex::None) geometry(t, c.vertex, c.turned);
+            if (t || c.tex == Tex::None) geometry(t, c.vertex, c.corners, c.turned);
             break;
         }
         case Op::Composite:
-            if (SDL_Texture* t = layer(c.depth)) geometry(t, c.vertex, false);
+            if (SDL_Texture* t = layer(c.depth)) geometry(t, c.vertex, c.corners, false);
             break;
         case Op::MaskOnCpu:
             maskOnCpu(c);

@@ -60,10 +60,11 @@ private:
     struct Command {
         Op op;
         Tex tex = Tex::None;
-        std::size_t depth = 0;  // Bind, Composite (the layer), MaskOnCpu
-        SDL_Rect box{};         // Bind: the layer's clip; Clear, MaskOnCpu: the pixels
-        std::size_t vertex = 0; // Quad, Composite: the first of 4 vertices
-        bool turned = false;    // Quad: not upright on screen
+        std::size_t depth = 0;    // Bind, Composite (the layer), MaskOnCpu
+        SDL_Rect box{};           // Bind: the layer's clip; Clear, MaskOnCpu: the pixels
+        std::size_t vertex = 0;   // Quad, Composite: the first corner
+        std::uint8_t corners = 4; // Quad, Composite: a convex polygon, fanned from the first corner
+        bool turned = false;      // Quad: not upright on screen
         const Bitmap* bitmap = nullptr;
         RadialGradient gradient{}; // Tex::Gradient, with the box size below
         double width = 0, height = 0;
@@ -84,12 +85,14 @@ private:
     void drawImage(const Image& image, const Affine& transform, double alpha);
     void drawRect(const Rect& rect, const Affine& transform, double alpha);
     std::size_t addQuad(const Affine& transform, const Bounds& box, const Bounds& uv, SDL_Color color);
+    // The mask's quad cut to the layer's box, as vertices; returns their number (0: nothing left).
+    int addMaskPart(const Affine& maskToPixels, double maskWidth, double maskHeight, const SDL_Rect& box);
     const Bitmap* keep(const std::shared_ptr<const Bitmap>& bitmap);
 
     // Running it.
     void run(SDL_Texture* screen, bool advanceVideo);
     void bind(std::size_t depth, const SDL_Rect* clip);
-    void geometry(SDL_Texture* texture, std::size_t vertex, bool turned);
+    void geometry(SDL_Texture* texture, std::size_t vertex, int corners, bool turned);
     void maskOnCpu(const Command& c);
     SDL_Texture* layer(std::size_t depth);
 
@@ -113,6 +116,7 @@ private:
     std::vector<std::shared_ptr<const Bitmap>> kept_;
     std::vector<SDL_Rect> clips_; // while building: the pixels each layer depth may touch
     bool drawn_ = false;
+    bool geometryRefused_ = false; // reported once
 
     SDL_Texture* screen_ = nullptr;    // where depth 0 goes while running (null: the back buffer)
     std::vector<SDL_Texture*> layers_; // [d] for mask depth d >= 1; [0] unused

@@ -1,7 +1,7 @@
 // What the real renderer puts on screen, read back pixel by pixel: masks on images and groups,
-// mask scale, rotation with mirroring, trimmed and @2 sheet frames, tint and alpha down the tree,
-// gradients, the letterbox margins and the video box, at two window sizes and with both the
-// default (GL) and the software renderer.
+// mask scale (also past the window's edges), rotation with mirroring, trimmed and @2 sheet frames,
+// tint and alpha down the tree, gradients, the letterbox margins and the video box, at two window
+// sizes and with both the default (GL) and the software renderer.
 #include "sdl_window.h"
 
 #include "media/clip_writer.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -205,6 +206,93 @@ TEST_P(RenderTest, MaskedGroupShowsMoreAsItsMaskScaleGrows) {
         group->maskX = c.maskX;
         EXPECT_TRUE(near(draw(c.x, 80), rgb(c.blue ? kBlue : kGrey)))
             << "mask scale " << c.scale << ", maskX " << c.maskX << ", x " << c.x;
+    }
+}
+
+// A round mask (80 x 80, white within 40 of its centre) whose quad reaches past the window, as a
+// splash circle does while it opens wider than the screen: inside the circle the content shows,
+// outside it what lies below, whatever the scale, turn and position, also through a second round
+// mask nested inside. The scales sweep in small steps past the one at which the quad is as tall
+// as the window, so a corner a rounding error outside the window is met too.
+TEST_P(RenderTest, AMaskReachingPastTheWindowStillShowsInsideItsCircle) {
+    const ScreenMetrics m = backend_->screen();
+    const double left = m.originX, top = m.originY;
+    const double right = m.pixelWidth / m.pixelsPerPoint + left,
+                 bottom = m.pixelHeight / m.pixelsPerPoint + top;
+    const double halfWidth = (right - left) / 2, halfHeight = (bottom - top) / 2;
+    const double cx = 240, cy = 160; // the content centre is the window's
+
+    auto below = at(Rect::create(4000, 4000), cx, cy); // grey in the margins too
+    below->fill = kGrey;
+    stage_->insert(0, below);
+    auto disc = makeBitmap(80, 80, [](int x, int y) {
+        return std::hypot(x + 0.5 - 40, y + 0.5 - 40) < 40 ? kWhite : Color{0, 0, 0, 1};
+    });
+    auto outer = at(Group::create(), cx, cy);
+    outer->mask = disc;
+    auto inner = Group::create();
+    auto fill = Rect::create(4000, 4000);
+    fill->fill = kBlue;
+    inner->insert(fill);
+    outer->insert(inner);
+    stage_->insert(outer);
+
+    struct Case {
+        std::string what;
+        double scale, rotation = 0, maskX = 0, maskY = 0;
+        double innerScale = 0, innerMaskX = 0; // innerScale 0: no nested mask
+    };
+    const double tall = 2 * halfHeight / 80; // quad as tall as the window
+    const double everyEdge = (halfWidth + std::hypot(halfWidth, halfHeight)) / 80; // corners stay outside
+    std::vector<Case> cases = {
+        {"past every edge", everyEdge},
+        {"past every edge, turned", everyEdge, 30},
+        {"taller than the window, turned", tall * 1.03, 45},
+        {"past the left edge only", 2, 0, left + 20 - cx},
+        {"past the top-left corner", 3, 0, left + 30 - cx, top + 30 - cy},
+        {"nested, both past every edge", everyEdge, 0, 0, 0, everyEdge, 40},
+        {"nested, the inner one past the outer's box", 2, 0, 0, 0, everyEdge, 0},
+    };
+    for (int i = 0; i <= 22; ++i)
+        cases.push_back({"sweep", tall * (0.97 + 0.005 * i)});
+
+    for (const Case& c : cases) {
+        outer->rotation = c.rotation;
+        outer->maskScaleX = outer->maskScaleY = c.scale;
+        outer->maskX = c.maskX;
+        outer->maskY = c.maskY;
+        inner->mask = c.innerScale > 0 ? disc : nullptr;
+        inner->maskScaleX = inner->maskScaleY = c.innerScale;
+        inner->maskX = c.innerMaskX;
+        struct Circle {
+            double x, y, r;
+        };
+        std::vector<Circle> circles = {{cx + c.maskX, cy + c.maskY, 40 * c.scale}};
+        if (c.innerScale > 0) circles.push_back({cx + c.innerMaskX, cy, 40 * c.innerScale});
+        const Circle& o = circles.front();
+
+        // Its centre, either side of its rim on the diagonals, the window's corners and edges.
+        std::vector<Point> probes = {{o.x, o.y}};
+        for (double k : {0.9, 1.1})
+            for (Point d : {Point{1, 1}, Point{1, -1}, Point{-1, 1}, Point{-1, -1}})
+                probes.push_back({o.x + d.x * k * o.r / std::sqrt(2), o.y + d.y * k * o.r / std::sqrt(2)});
+        for (double x : {left + 1, cx, right - 1})
+            for (double y : {top + 1, cy, bottom - 1})
+                probes.push_back({x, y});
+
+        draw(0, 0);
+        for (Point p : probes) {
+            if (p.x <= left || p.x >= right || p.y <= top || p.y >= bottom) continue;
+            bool shows = true, nearARim = false;
+            for (const Circle& ci : circles) {
+                const double d = std::hypot(p.x - ci.x, p.y - ci.y);
+                shows = shows && d < ci.r;
+                nearARim = nearARim || std::abs(d - ci.r) < 0.05 * ci.r; // the mask's soft edge
+            }
+            if (nearARim) continue;
+            EXPECT_TRUE(near(pixel(p.x, p.y), rgb(shows ? kBlue : kGrey)))
+                << c.what << ": mask scale " << c.scale << ", at (" << p.x << ", " << p.y << ")";
+        }
     }
 }
 
