@@ -43,7 +43,6 @@ struct Probe {
 struct Shot {
     const char* name;
     std::vector<Probe> probes;
-    bool oneColour = false; // the whole screen is a single colour on purpose
 };
 
 // Colours measured from the generated pack, named after what paints them. Points keep away from
@@ -53,7 +52,7 @@ const Rgb kLanguageSky{98, 199, 251};     // "language" background, #80d8ff to #
 const Rgb kDanishRed{200, 16, 46};        // #c8102e
 const Rgb kSwedishBlue{0, 106, 167};      // #006aa7
 const Rgb kNorwegianRed{186, 12, 47};     // #ba0c2f
-const Rgb kSplashCover{11, 30, 58};       // images/splash/fade.png, #0b1e3a
+const Rgb kSplashLogo{40, 134, 181};      // the intro logo's oval, #0277bd at 85% over the rays
 const Rgb kHomeSea{28, 127, 220};         // "underwater" background, #1e88e5 to #0d47a1, near the top
 const Rgb kSongButton{234, 145, 67};      // the Sange label button, #e67e22 lighter towards the top
 const Rgb kHomeSand{243, 213, 141};       // the sand of the "underwater" background, #f4d58d
@@ -84,8 +83,10 @@ const std::vector<Shot> kShots{
       {"Danish flag", 135, 170, kDanishRed, 5},
       {"Swedish flag", 255, 170, kSwedishBlue, 5},
       {"Norwegian flag", 375, 170, kNorwegianRed, 5}}},
-    // The tour's tap ends the splash before its circle opens: the cover alone is on screen.
-    {"02-splash", {{"cover", 240, 160, kSplashCover}, {"cover, corner", -30, 10, kSplashCover}}, true},
+    // The circle has opened over the whole screen: the logo over the turning rays.
+    {"02-splash",
+     {{"logo, above the name", 240, 108, kSplashLogo, 3},
+      {"logo, below the name", 175, 192, kSplashLogo, 3}}},
     {"03-home", kHome},
     // The ring from the left: star, bear in the middle, forest; each poster told by its label bar.
     {"04-carousel",
@@ -199,9 +200,7 @@ TEST(WindowTour, EveryScreenOfTheTourIsDrawnWithThePacksArt) {
         std::cout << "[ screenshot ] " << file.string() << "\n";
         EXPECT_EQ(picture->width(), 1136);
         EXPECT_EQ(picture->height(), 640);
-        if (!shot.oneColour) {
-            EXPECT_GT(shareUnlikeTheCorner(*picture), 0.01) << "the screen is blank";
-        }
+        EXPECT_GT(shareUnlikeTheCorner(*picture), 0.01) << "the screen is blank";
         const engine::ScreenMetrics m = engine::ScreenMetrics::fit(picture->width(), picture->height());
         for (const Probe& p : shot.probes)
             EXPECT_TRUE(near(colourAround(*picture, m, p), p.colour, 30))
