@@ -119,8 +119,12 @@ void InfoButton::openPage() {
             p->y = cy;
             p->alpha = 0.01;
         }
-    // Nothing below the page reacts while it is open.
-    if (picture) picture->addTouchListener([](engine::TouchEvent&) { return true; });
+    // Nothing below the page reacts while it is open: neither touches nor taps (a tap reaches the
+    // objects listening for taps on its own way, past any touch listener).
+    if (picture) {
+        picture->addTouchListener([](engine::TouchEvent&) { return true; });
+        picture->addTapListener([](engine::TapEvent&) { return true; });
+    }
     auto back = rt.newImageRect("images/hud/back-button.png", 41, 42, view_.get());
 
     page_ = std::make_unique<Page>();

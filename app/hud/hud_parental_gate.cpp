@@ -83,10 +83,13 @@ void ParentalGate::show(std::function<void()> successCallback, std::function<voi
         if (o.back) o.back->toFront(); // the direction lies below the back button
     }
 
-    // Straight on the backdrop, so that every finger arrives with its own id.
-    if (o.backdrop)
+    // Straight on the backdrop, so that every finger arrives with its own id. Taps stop there too:
+    // nothing under the gate (the sister-app icon) may answer one while the gate is open.
+    if (o.backdrop) {
         addEventListener(app_, &o, o.backdrop, "touch",
                          listener([this](engine::TouchEvent& e) { return gesture(e); }));
+        addEventListener(app_, &o, o.backdrop, "tap", listener([](engine::TapEvent&) { return true; }));
+    }
     if (o.back)
         app_.pelko().touchmanager->addEventListener(
             o.back, o.lifetime.guard([this](engine::TouchEvent& e) { return backPressed(e); }));

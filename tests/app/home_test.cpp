@@ -2,6 +2,7 @@
 // asked to do (scenes shown, sounds played, URLs opened) when a child starts the app, waits or
 // touches the splash, taps the middle of the screen, touches the fish or the sister-app icon.
 #include "app/hud/hud.h"
+#include "app/hud/hud_info.h"
 #include "app/hud/hud_parental_gate.h"
 #include "app/menu/home.h"
 #include "app/menu/splash.h"
@@ -189,6 +190,35 @@ TEST_F(HomeTest, TheSisterAppIconOpensTheGateAndACancelOpensNoUrl) {
     run->frames(30);
     EXPECT_FALSE(run->app().pelko().HUD->parentalGate()->isOpen());
     EXPECT_TRUE(run->trace("url").empty());
+}
+
+TEST_F(HomeTest, NeitherTheInfoPageNorTheGateLetsATapThroughToTheIcon) {
+    for (const bool throughInfoPage : {false, true}) {
+        SCOPED_TRACE(throughInfoPage ? "info page" : "gate");
+        auto run = startHome();
+        runUntilMusic(*run, 20000);
+        run->advance(20000);
+        app::hud::Hud& hud = *run->app().pelko().HUD;
+        const engine::Bounds icon = home(*run)->skorvelIcon()->contentBounds();
+        const app::ScreenBounds& b = run->app().pelko().SCREEN_BOUNDS;
+        const engine::Point onIcon{(icon.xMin + b.xMax) / 2, (icon.yMin + b.yMax) / 2};
+        if (throughInfoPage) {
+            const engine::Bounds info = hud.infoButton().button()->contentBounds();
+            run->tap((info.xMin + info.xMax) / 2, (info.yMin + info.yMax) / 2);
+            run->advance(1000);
+            ASSERT_TRUE(hud.infoButton().isPageOpen());
+        } else {
+            run->tap(onIcon.x, onIcon.y);
+            run->frames(2);
+            ASSERT_TRUE(hud.parentalGate()->isOpen());
+        }
+        run->clearTrace();
+        run->tap(onIcon.x, onIcon.y);
+        run->frames(2);
+        EXPECT_EQ(hud.parentalGate()->isOpen(), !throughInfoPage) << "the gate as it was";
+        EXPECT_FALSE(run->logged("CANCELLED!!!"));
+        EXPECT_FALSE(run->logged("correct angle: ")) << "no gate opened anew";
+    }
 }
 
 } // namespace
