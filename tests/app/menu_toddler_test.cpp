@@ -49,14 +49,6 @@ constexpr int kWindow = kFrames / 4; // the first and the last quarter are compa
 const std::vector<std::string> kScenes{"home",        "package_select", "shape_matching",
                                        "puzzle_game", "play_song",      "memory_game"};
 
-int countObjects(const engine::DisplayObject& object) {
-    int n = 1;
-    if (object.kind() == engine::DisplayKind::Group)
-        for (const auto& c : static_cast<const engine::Group&>(object).children())
-            n += countObjects(*c);
-    return n;
-}
-
 engine::Point centre(const engine::DisplayObject& object) {
     const engine::Bounds b = object.contentBounds();
     return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
@@ -355,7 +347,9 @@ TEST_F(MenuToddlerTest, TwentyMinutesOfMashingReachEveryScreenAgainWithoutErrors
         }
         if (frame >= kWindow && !watch.late) continue;
         const bool late = watch.late;
-        objects.note(late, state(run), countObjects(rt.stage()) - countObjects(*hud.bubbles().view()));
+        objects.note(late, state(run),
+                     testing_support::countObjects(rt.stage()) -
+                         testing_support::countObjects(*hud.bubbles().view()));
         jobs.note(late, "timers", static_cast<int>(rt.timers().size()));
         jobs.note(late, "transitions", static_cast<int>(rt.transitions().size()));
         jobs.note(late, "sequences", static_cast<int>(app.sequences().size()));

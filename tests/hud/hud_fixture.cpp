@@ -95,14 +95,6 @@ std::vector<engine::Json> HudRun::sounds(const std::string& op, const std::strin
     return out;
 }
 
-int countObjects(const engine::DisplayObject& object) {
-    int n = 1;
-    if (object.kind() == engine::DisplayKind::Group)
-        for (const auto& c : static_cast<const engine::Group&>(object).children())
-            n += countObjects(*c);
-    return n;
-}
-
 engine::Point layerPoint(app::hud::Hud& hud, const engine::DisplayObject& object) {
     const engine::Bounds b = object.contentBounds();
     return hud.layer()->contentToLocal({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});

@@ -51,8 +51,6 @@ private:
     std::unique_ptr<app::App> app_;
 };
 
-// Every display object in the tree below (and with) the object.
-int countObjects(const engine::DisplayObject& object);
 // The object's centre in HUD-layer points.
 engine::Point layerPoint(app::hud::Hud& hud, const engine::DisplayObject& object);
 

@@ -215,7 +215,7 @@ TEST(ParentalGateTest, BothFingersMustEachTravelMoreThan150PointsTheRightWay) {
                          shows(gate, "gate-dk-"));
             EXPECT_TRUE(gate.isOpen());
             EXPECT_EQ(o.success, 0); // only once the gate has closed, a second later
-            EXPECT_TRUE(hud_testing::countObjects(*gate.view()) > 1);
+            EXPECT_TRUE(testing_support::countObjects(*gate.view()) > 1);
         }
         run.advance(1100);
         EXPECT_EQ(o.success, c.passes ? 1 : 0);

@@ -166,9 +166,9 @@ TEST(ToddlerTest, HalfAnHourOfMashingNeverPassesTheGateNorRunsACallbackTwiceNorG
         }
         if (frame % 700 == 75) hud.hideAndStopCharacters(frame % 1400 == 75);
         if (frame % 60 == 59 && gate.isOpen()) {
-            const int bubbleObjects = hud_testing::countObjects(*hud.bubbles().view());
+            const int bubbleObjects = testing_support::countObjects(*hud.bubbles().view());
             mostBubbles = std::max(mostBubbles, hud.bubbles().view()->numChildren());
-            others.push_back(hud_testing::countObjects(run.rt().stage()) - bubbleObjects);
+            others.push_back(testing_support::countObjects(run.rt().stage()) - bubbleObjects);
         }
     }
 

@@ -11,6 +11,14 @@ std::string fixturesDir() {
     return dir ? dir : "tests/fixtures";
 }
 
+int countObjects(const engine::DisplayObject& object) {
+    int n = 1;
+    if (object.kind() == engine::DisplayKind::Group)
+        for (const auto& c : static_cast<const engine::Group&>(object).children())
+            n += countObjects(*c);
+    return n;
+}
+
 std::string packDir() {
     return NOBBELO_PACK;
 }

@@ -13,6 +13,8 @@ namespace testing_support {
 
 // The folder of small media files the tests use (tests/fixtures).
 std::string fixturesDir();
+// The object and everything below it.
+int countObjects(const engine::DisplayObject& object);
 // The generated asset pack (the build makes it before the tests that read it).
 std::string packDir();
 
