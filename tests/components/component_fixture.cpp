@@ -21,10 +21,6 @@ public:
 
 } // namespace
 
-std::string packDir() {
-    return testing_support::packDir();
-}
-
 void TempAssets::writeText(const std::string& path, const std::string& text) const {
     fs::create_directories((dir_.path() / path).parent_path());
     std::ofstream(dir_.path() / path, std::ios::binary) << text;

@@ -18,9 +18,6 @@
 
 namespace component_testing {
 
-// The folder of the generated pack.
-std::string packDir();
-
 // A temporary asset folder, removed with the object.
 class TempAssets {
 public:
@@ -39,7 +36,7 @@ private:
 
 class ComponentRun {
 public:
-    explicit ComponentRun(std::string assetDir = packDir(), std::string language = "dk");
+    explicit ComponentRun(std::string assetDir = testing_support::packDir(), std::string language = "dk");
     ~ComponentRun();
     ComponentRun(const ComponentRun&) = delete;
     ComponentRun& operator=(const ComponentRun&) = delete;

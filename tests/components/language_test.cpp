@@ -31,7 +31,7 @@ public:
             });
     }
     std::vector<Announcement> said; // before the run: the listeners may outlive nothing they use
-    ComponentRun run{component_testing::packDir(), "all"};
+    ComponentRun run{testing_support::packDir(), "all"};
 
     std::shared_ptr<LanguageContainer> container() {
         auto* scene = dynamic_cast<app::SceneLanguage*>(run.rt().scenes().current());

@@ -17,11 +17,7 @@ public:
 
 } // namespace
 
-std::string packDir() {
-    return testing_support::packDir();
-}
-
-HudRun::HudRun(engine::SimConfig screen) : sim_(screen, packDir()) {
+HudRun::HudRun(engine::SimConfig screen) : sim_(screen, testing_support::packDir()) {
     app::AppConfig config;
     config.language = "all"; // the first frame then makes nothing of the HUD's
     config.seed = 11;

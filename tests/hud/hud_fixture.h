@@ -13,9 +13,6 @@
 
 namespace hud_testing {
 
-// The folder of the generated pack.
-std::string packDir();
-
 class HudRun {
 public:
     explicit HudRun(engine::SimConfig screen = {});
