@@ -15,7 +15,6 @@ using app::services::DataManager;
 using engine::Json;
 using store_testing::readText;
 using store_testing::ServiceRun;
-using store_testing::TempDir;
 using store_testing::writeText;
 namespace fs = std::filesystem;
 
@@ -31,11 +30,7 @@ public:
     std::function<void()> success, cancel;
 };
 
-class DataManagerTest : public ::testing::Test {
-protected:
-    fs::path file() const { return docs.path() / "settings.json"; }
-    TempDir docs;
-};
+using DataManagerTest = store_testing::SettingsFileTest;
 
 TEST_F(DataManagerTest, FirstRunWritesExactlyPlayerCoinsZero) {
     ServiceRun run(docs.path());

@@ -19,11 +19,7 @@ using store_testing::writeText;
 namespace fs = std::filesystem;
 namespace store = app::services::store;
 
-class SettingsTest : public ::testing::Test {
-protected:
-    fs::path file() const { return docs.path() / "settings.json"; }
-    TempDir docs;
-};
+using SettingsTest = store_testing::SettingsFileTest;
 
 TEST_F(SettingsTest, FirstRunLoadsNothingAndLeavesTheFileUnwrittenUntilTheFirstSet) {
     ServiceRun run(docs.path());

@@ -7,6 +7,8 @@
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,13 @@ private:
     std::vector<engine::Json> lines_;
     std::unique_ptr<engine::Runtime> rt_;
     std::unique_ptr<app::App> app_;
+};
+
+// A test with a documents folder of its own, and the settings file's place in it.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    fs::path file() const { return docs.path() / "settings.json"; }
+    TempDir docs;
 };
 
 } // namespace store_testing
