@@ -184,15 +184,12 @@ void PackageSelect::wrapRing(bool reverse) {
     }
 }
 
-PackageSelect::Page& PackageSelect::centred() {
+std::size_t PackageSelect::centredIndex() const {
     auto nearer = [](const Page& a, const Page& c) {
         return std::abs(a.group->x - kCx) < std::abs(c.group->x - kCx);
     };
-    return *std::min_element(pages_.begin(), pages_.end(), nearer); // the first of equals
-}
-
-const PackageSelect::Page& PackageSelect::centredPage() const {
-    return const_cast<PackageSelect*>(this)->centred();
+    // The first of equals.
+    return static_cast<std::size_t>(std::min_element(pages_.begin(), pages_.end(), nearer) - pages_.begin());
 }
 
 void PackageSelect::speakCentredName(const Page& page) {
@@ -240,7 +237,7 @@ void PackageSelect::pageStep(int direction) {
                          .transition = kEaseInOut,
                          .onComplete =
                              [this, i] {
-                                 if (&centred() == &pages_[i]) speakCentredName(pages_[i]);
+                                 if (centredIndex() == i) speakCentredName(pages_[i]);
                              }},
                         this);
     }
@@ -256,7 +253,7 @@ void PackageSelect::pageStep(int direction) {
 
 bool PackageSelect::touchPage(std::size_t index, engine::TouchEvent& e) {
     Page& page = pages_[index];
-    if (&centred() != &page) return false;
+    if (centredIndex() != index) return false;
     if (e.phase != engine::TouchPhase::Ended) return true;
     if (isGoingToNextScreen_ || paging_ || mode_ == "game_select") return true;
     app().pelko().soundmanager->loadPlayDispose("sfx_tap_poster");
@@ -271,7 +268,7 @@ void PackageSelect::armStarBounce() {
     bounceTimer_ = startTimer(
         app(), kBounceEveryMs,
         [this] {
-            bouncingStar_ = centred().availableLabel;
+            bouncingStar_ = pages_[centredIndex()].availableLabel;
             bounceStep(0);
             armStarBounce();
         },
@@ -418,7 +415,7 @@ void PackageSelect::arrangeZoomedPage() {
 }
 
 void PackageSelect::returnToCarousel() {
-    Page& page = centred();
+    Page& page = pages_[centredIndex()];
     if (page.availableLabel) {
         page.availableLabel->y = kStarHiddenY;
         startTransition(app(), page.availableLabel,

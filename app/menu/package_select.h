@@ -58,7 +58,7 @@ public:
     const std::string& mode() const { return mode_; }
     const std::vector<Page>& pages() const { return pages_; }
     const std::vector<GameButton>& gameButtons() const { return buttons_; }
-    const Page& centredPage() const;
+    const Page& centredPage() const { return pages_[centredIndex()]; }
     bool isGoingToNextScreen() const { return isGoingToNextScreen_; }
     bool paging() const { return paging_; }
     bool bounceArmed() const;
@@ -68,7 +68,7 @@ public:
 private:
     void addPage(const std::string& packageId, bool first, const engine::Json& rotation);
     void wrapRing(bool reverse);
-    Page& centred();
+    std::size_t centredIndex() const;
     void speakCentredName(const Page& page);
 
     bool swipe(engine::TouchEvent& e);
