@@ -1,3 +1,5 @@
 #include "app/frame/launch.h"
 
-int main(int argc, char** argv) { return app::launch({argv, argv + argc}); }
+int main(int argc, char** argv) {
+    return app::launch({argv, argv + argc});
+}

@@ -39,8 +39,11 @@ void populate(Runtime& rt, int objects, int transitions, int timers) {
         r->addTouchListener([](TouchEvent&) { return false; });
         all.push_back(r);
     }
-    for (int i = 0; i < transitions; ++i) keepMoving(rt, all[i % all.size()], i);
-    for (int i = 0; i < timers; ++i) rt.startTimer(100 + i * 10, [] {}, 0);
+    for (int i = 0; i < transitions; ++i)
+        keepMoving(rt, all[i % all.size()], i);
+    for (int i = 0; i < timers; ++i)
+        rt.startTimer(
+            100 + i * 10, [] {}, 0);
 }
 
 void BM_EngineFrame(benchmark::State& state) {

@@ -14,7 +14,9 @@ bool Assets::exists(const std::string& path) const {
     return std::filesystem::is_regular_file(resolve(path), ec);
 }
 
-std::string Assets::suffix(int factor) { return factor <= 1 ? "" : "@" + std::to_string(factor); }
+std::string Assets::suffix(int factor) {
+    return factor <= 1 ? "" : "@" + std::to_string(factor);
+}
 
 std::string Assets::withSuffix(const std::string& path, const std::string& suffix) {
     if (suffix.empty()) return path;

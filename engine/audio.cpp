@@ -31,7 +31,7 @@ int Audio::play(const SoundHandle& sound, PlayRequest request) {
     Channel& ch = channels_[channel];
     const std::uint64_t playback = ++nextPlayback_;
     const bool started = device_.start(*sound->device, channel, request.loops, ch.volume,
-                                       
+
                                        [queue = queue_, channel, playback](bool completed) {
                                            std::lock_guard lock(queue->mutex);
                                            queue->items.push_back({channel, playback, completed});
@@ -42,7 +42,10 @@ int Audio::play(const SoundHandle& sound, PlayRequest request) {
     ch.sound = sound.get();
     if (request.onComplete) callbacks_[playback] = std::move(request.onComplete);
     if (trace_.enabled())
-        trace_.write("sound", {{"op", "play"}, {"path", sound->path}, {"channel", channel}, {"volume", ch.volume},
+        trace_.write("sound", {{"op", "play"},
+                               {"path", sound->path},
+                               {"channel", channel},
+                               {"volume", ch.volume},
                                {"loops", request.loops}});
     return channel;
 }
@@ -70,7 +73,9 @@ void Audio::setVolume(int channel, double volume) {
     if (trace_.enabled()) trace_.write("sound", {{"op", "volume"}, {"channel", channel}, {"volume", volume}});
 }
 
-double Audio::volume(int channel) const { return valid(channel) ? channels_[channel].volume : 0; }
+double Audio::volume(int channel) const {
+    return valid(channel) ? channels_[channel].volume : 0;
+}
 
 void Audio::rewind(const SoundHandle& sound) {
     if (!sound || !sound->device) return;
@@ -78,7 +83,8 @@ void Audio::rewind(const SoundHandle& sound) {
     for (int c = 1; c <= kChannels; ++c)
         if (channels_[c].active && channels_[c].sound == sound.get()) channel = c;
     device_.rewind(*sound->device);
-    if (trace_.enabled()) trace_.write("sound", {{"op", "rewind"}, {"channel", channel}, {"path", sound->path}});
+    if (trace_.enabled())
+        trace_.write("sound", {{"op", "rewind"}, {"channel", channel}, {"path", sound->path}});
 }
 
 void Audio::dispose(const SoundHandle& sound) {
@@ -94,7 +100,9 @@ int Audio::findFreeChannel() const {
     return 0;
 }
 
-bool Audio::isChannelActive(int channel) const { return valid(channel) && channels_[channel].active; }
+bool Audio::isChannelActive(int channel) const {
+    return valid(channel) && channels_[channel].active;
+}
 
 void Audio::deliverCompletions() {
     std::vector<Done> done;

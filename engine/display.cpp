@@ -33,36 +33,72 @@ DisplayObject::~DisplayObject() = default;
 
 double DisplayObject::get(Prop p) const {
     switch (p) {
-    case Prop::X: return x;
-    case Prop::Y: return y;
-    case Prop::Alpha: return alpha;
-    case Prop::XScale: return xScale;
-    case Prop::YScale: return yScale;
-    case Prop::Rotation: return rotation;
-    case Prop::Width: return width();
-    case Prop::Height: return height();
-    case Prop::MaskX: return maskX;
-    case Prop::MaskY: return maskY;
-    case Prop::MaskScaleX: return maskScaleX;
-    case Prop::MaskScaleY: return maskScaleY;
+    case Prop::X:
+        return x;
+    case Prop::Y:
+        return y;
+    case Prop::Alpha:
+        return alpha;
+    case Prop::XScale:
+        return xScale;
+    case Prop::YScale:
+        return yScale;
+    case Prop::Rotation:
+        return rotation;
+    case Prop::Width:
+        return width();
+    case Prop::Height:
+        return height();
+    case Prop::MaskX:
+        return maskX;
+    case Prop::MaskY:
+        return maskY;
+    case Prop::MaskScaleX:
+        return maskScaleX;
+    case Prop::MaskScaleY:
+        return maskScaleY;
     }
     return 0;
 }
 
 void DisplayObject::set(Prop p, double v) {
     switch (p) {
-    case Prop::X: x = v; break;
-    case Prop::Y: y = v; break;
-    case Prop::Alpha: alpha = std::clamp(v, 0.0, 1.0); break;
-    case Prop::XScale: xScale = v; break;
-    case Prop::YScale: yScale = v; break;
-    case Prop::Rotation: rotation = v; break;
-    case Prop::Width: setWidth(v); break;
-    case Prop::Height: setHeight(v); break;
-    case Prop::MaskX: maskX = v; break;
-    case Prop::MaskY: maskY = v; break;
-    case Prop::MaskScaleX: maskScaleX = v; break;
-    case Prop::MaskScaleY: maskScaleY = v; break;
+    case Prop::X:
+        x = v;
+        break;
+    case Prop::Y:
+        y = v;
+        break;
+    case Prop::Alpha:
+        alpha = std::clamp(v, 0.0, 1.0);
+        break;
+    case Prop::XScale:
+        xScale = v;
+        break;
+    case Prop::YScale:
+        yScale = v;
+        break;
+    case Prop::Rotation:
+        rotation = v;
+        break;
+    case Prop::Width:
+        setWidth(v);
+        break;
+    case Prop::Height:
+        setHeight(v);
+        break;
+    case Prop::MaskX:
+        maskX = v;
+        break;
+    case Prop::MaskY:
+        maskY = v;
+        break;
+    case Prop::MaskScaleX:
+        maskScaleX = v;
+        break;
+    case Prop::MaskScaleY:
+        maskScaleY = v;
+        break;
     }
 }
 
@@ -83,18 +119,22 @@ void DisplayObject::toBack() {
 }
 
 Affine DisplayObject::localTransform() const {
-    const Affine m = Affine::translate(x, y) * Affine::rotateDegrees(rotation) * Affine::scale(xScale, yScale);
+    const Affine m =
+        Affine::translate(x, y) * Affine::rotateDegrees(rotation) * Affine::scale(xScale, yScale);
     const Point shift = childOffset();
     return shift.x == 0 && shift.y == 0 ? m : m * Affine::translate(shift.x, shift.y);
 }
 
 Affine DisplayObject::contentTransform() const {
     Affine m = localTransform();
-    for (const Group* p = parent_; p; p = p->parent_) m = p->localTransform() * m;
+    for (const Group* p = parent_; p; p = p->parent_)
+        m = p->localTransform() * m;
     return m;
 }
 
-Bounds DisplayObject::contentBounds() const { return contentTransform().applyToBox(localBounds()); }
+Bounds DisplayObject::contentBounds() const {
+    return contentTransform().applyToBox(localBounds());
+}
 
 Point DisplayObject::maskCentre() const {
     const Bounds b = localBounds();
@@ -121,7 +161,8 @@ bool DisplayObject::hitTest(Point content) const {
     return b.contains(contentToLocal(content)) && passesMasks(content);
 }
 
-ListenerId DisplayObject::addEventListener(const std::string& eventName, std::function<void(const Event&)> fn) {
+ListenerId DisplayObject::addEventListener(const std::string& eventName,
+                                           std::function<void(const Event&)> fn) {
     const ListenerId id = named_.add([eventName, fn = std::move(fn)](const Event& e) {
         if (e.name == eventName) fn(e);
         return false;
@@ -145,10 +186,13 @@ void DisplayObject::dispatchEvent(const Event& e) {
 
 Group::~Group() {
     // Children held elsewhere outlive their group: they must not point back at it.
-    for (auto& c : children_) c->parent_ = nullptr;
+    for (auto& c : children_)
+        c->parent_ = nullptr;
 }
 
-void Group::insert(const DisplayPtr& child) { insert(numChildren() + 1, child); }
+void Group::insert(const DisplayPtr& child) {
+    insert(numChildren() + 1, child);
+}
 
 void Group::insert(int index, const DisplayPtr& child) {
     if (!child) return;
@@ -182,7 +226,8 @@ int Group::indexOf(const DisplayObject& child) const {
 
 Bounds Group::localBounds() const {
     Bounds b;
-    for (const auto& c : children_) b.add(c->localTransform().applyToBox(c->localBounds()));
+    for (const auto& c : children_)
+        b.add(c->localTransform().applyToBox(c->localBounds()));
     return b;
 }
 
@@ -306,7 +351,9 @@ void Sprite::play() {
     started_ = true;
 }
 
-void Sprite::pause() { playing_ = false; }
+void Sprite::pause() {
+    playing_ = false;
+}
 
 void Sprite::setFrame(int indexInSequence) {
     showFrame(indexInSequence);

@@ -25,7 +25,20 @@ struct TouchEvent;
 struct TapEvent;
 
 // Properties that transitions can animate.
-enum class Prop { X, Y, Alpha, XScale, YScale, Rotation, Width, Height, MaskX, MaskY, MaskScaleX, MaskScaleY };
+enum class Prop {
+    X,
+    Y,
+    Alpha,
+    XScale,
+    YScale,
+    Rotation,
+    Width,
+    Height,
+    MaskX,
+    MaskY,
+    MaskScaleX,
+    MaskScaleY
+};
 // "x", "maskScaleX", ... -> Prop; throws ProgrammingError for an unknown name.
 Prop propFromName(const std::string& name);
 
@@ -53,7 +66,7 @@ public:
     bool isVisible = true;
     // Invisible or fully transparent objects take touches only when this is set.
     bool isHitTestable = false;
-    Color tint;      // multiplies the object's colours (setFillColor on images)
+    Color tint;       // multiplies the object's colours (setFillColor on images)
     std::string name; // for debugging and the trace
 
     // Greyscale mask: white shows, black hides; one mask pixel per point at mask scale 1, centred
@@ -184,7 +197,9 @@ struct ImageSheet {
     std::vector<SheetFrame> frames;
     int contentWidth = 0, contentHeight = 0;
     // Sheet pixels of the loaded variant per base pixel.
-    double pixelScale() const { return contentWidth > 0 && bitmap ? double(bitmap->width()) / contentWidth : 1; }
+    double pixelScale() const {
+        return contentWidth > 0 && bitmap ? double(bitmap->width()) / contentWidth : 1;
+    }
 };
 using SheetPtr = std::shared_ptr<const ImageSheet>;
 

@@ -46,8 +46,8 @@ struct Affine {
     }
     // (*this) after (rhs): first rhs, then this.
     Affine operator*(const Affine& r) const {
-        return {a * r.a + c * r.b,          b * r.a + d * r.b,          a * r.c + c * r.d,
-                b * r.c + d * r.d,          a * r.tx + c * r.ty + tx,   b * r.tx + d * r.ty + ty};
+        return {a * r.a + c * r.b, b * r.a + d * r.b,        a * r.c + c * r.d,
+                b * r.c + d * r.d, a * r.tx + c * r.ty + tx, b * r.tx + d * r.ty + ty};
     }
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     double determinant() const { return a * d - b * c; }

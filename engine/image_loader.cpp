@@ -19,7 +19,9 @@ std::shared_ptr<const Bitmap> ImageLoader::loadFile(const std::string& path, con
     return bmp;
 }
 
-std::shared_ptr<const Bitmap> ImageLoader::plain(const std::string& path) { return loadFile(path, path); }
+std::shared_ptr<const Bitmap> ImageLoader::plain(const std::string& path) {
+    return loadFile(path, path);
+}
 
 std::shared_ptr<const Bitmap> ImageLoader::fitting(const std::string& path) {
     return loadFile(assets_.variant(path, factor_), path);

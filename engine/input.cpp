@@ -6,10 +6,14 @@ namespace engine {
 
 const char* toString(TouchPhase p) {
     switch (p) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Ended: return "ended";
-    case TouchPhase::Cancelled: return "cancelled";
+    case TouchPhase::Began:
+        return "began";
+    case TouchPhase::Moved:
+        return "moved";
+    case TouchPhase::Ended:
+        return "ended";
+    case TouchPhase::Cancelled:
+        return "cancelled";
     }
     return "?";
 }
@@ -25,9 +29,13 @@ bool parseTouchPhase(const std::string& text, TouchPhase& out) {
 
 namespace {
 
-bool takesHits(const DisplayObject& o) { return (o.isVisible && o.alpha > 0) || o.isHitTestable; }
+bool takesHits(const DisplayObject& o) {
+    return (o.isVisible && o.alpha > 0) || o.isHitTestable;
+}
 
-bool listens(const DisplayObject& o, bool forTaps) { return forTaps ? o.hasTapListeners() : o.hasTouchListeners(); }
+bool listens(const DisplayObject& o, bool forTaps) {
+    return forTaps ? o.hasTapListeners() : o.hasTouchListeners();
+}
 
 // Collects the listening objects of the subtree under p, topmost first; returns whether anything
 // in the subtree lies under p.
@@ -47,7 +55,8 @@ bool collect(const DisplayPtr& o, Point p, bool forTaps, std::vector<DisplayPtr>
 
 bool attachedTo(const DisplayObject& o, const Group& root) {
     const DisplayObject* top = &o;
-    while (top->parent()) top = top->parent();
+    while (top->parent())
+        top = top->parent();
     return top == &root;
 }
 
@@ -56,16 +65,21 @@ bool attachedTo(const DisplayObject& o, const Group& root) {
 std::vector<DisplayPtr> TouchDispatcher::hitObjects(const Group& root, Point p, bool forTaps) {
     std::vector<DisplayPtr> out;
     const auto& kids = root.children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, p, forTaps, out);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        collect(*it, p, forTaps, out);
     return out;
 }
 
 void TouchDispatcher::setFocus(const DisplayPtr& object, TouchId id) {
-    if (object) focus_[id] = object;
-    else focus_.erase(id);
+    if (object)
+        focus_[id] = object;
+    else
+        focus_.erase(id);
 }
 
-void TouchDispatcher::releaseFocus(TouchId id) { focus_.erase(id); }
+void TouchDispatcher::releaseFocus(TouchId id) {
+    focus_.erase(id);
+}
 
 DisplayPtr TouchDispatcher::focus(TouchId id) const {
     auto it = focus_.find(id);

@@ -25,8 +25,10 @@ public:
         return [w = watch(), f = std::move(f)](auto&&... args) {
             using R = std::invoke_result_t<F&, decltype(args)...>;
             if (w.expired()) {
-                if constexpr (std::is_void_v<R>) return;
-                else return R{};
+                if constexpr (std::is_void_v<R>)
+                    return;
+                else
+                    return R{};
             }
             return f(std::forward<decltype(args)>(args)...);
         };

@@ -38,7 +38,8 @@ public:
     bool empty() const { return entries_.size() == dead_; }
     std::size_t size() const { return entries_.size() - dead_; }
     void clear() {
-        for (auto& e : entries_) e.fn = nullptr;
+        for (auto& e : entries_)
+            e.fn = nullptr;
         dead_ = entries_.size();
         compactIfIdle();
     }

@@ -15,8 +15,8 @@ template <class T> bool parseNumber(const std::string& s, T& out) {
 
 bool parseSize(const std::string& s, int& w, int& h) {
     const auto x = s.find('x');
-    return x != std::string::npos && parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h) && w > 0 &&
-           h > 0;
+    return x != std::string::npos && parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h) &&
+           w > 0 && h > 0;
 }
 
 } // namespace
@@ -34,12 +34,18 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             return true;
         };
         std::string v;
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--headless") o.headless = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--simulator") o.simulator = true;
-        else if (a == "--touch") o.touchDevice = true;
-        else if (a == "--no-touch") o.touchDevice = false;
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--headless")
+            o.headless = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--simulator")
+            o.simulator = true;
+        else if (a == "--touch")
+            o.touchDevice = true;
+        else if (a == "--no-touch")
+            o.touchDevice = false;
         else if (a == "--window") {
             if (!value(v)) return std::nullopt;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
@@ -84,7 +90,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 }
 
 std::string usage(const std::string& program) {
-    return "usage: " + program + " [options]\n"
+    return "usage: " + program +
+           " [options]\n"
            "  --headless            run without a window on the simulated platform, as fast as possible\n"
            "  --window WxH          window (or simulated screen) size in pixels, default 1136x640\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"

@@ -27,7 +27,8 @@ RuntimeConfig runtimeConfigFor(const Options& options, const std::string& defaul
     if (c.documentsDir.empty()) {
         // Headless runs never touch the family's settings: each gets a folder of its own.
         c.documentsDir =
-            (std::filesystem::temp_directory_path() / ("nobbelo-documents-" + std::to_string(getpid()))).string();
+            (std::filesystem::temp_directory_path() / ("nobbelo-documents-" + std::to_string(getpid())))
+                .string();
     }
     c.screenshotDir = options.screenshotDir;
     c.durationMs = options.durationMs;

@@ -30,8 +30,8 @@ int variantFactor(double contentScale) {
 Runtime::Runtime(std::unique_ptr<Backend> backend, RuntimeConfig config, Trace& trace)
     : backend_(std::move(backend)), config_(std::move(config)), trace_(trace), assets_(config_.assetDir),
       documentsDir_(config_.documentsDir), images_(assets_, trace_), stage_(Group::create()),
-      sceneLayer_(Group::create()), scenes_(*sceneLayer_, trace_), audio_(backend_->audioDevice(), assets_, trace_),
-      video_(backend_->videoDevice(), assets_, trace_) {
+      sceneLayer_(Group::create()), scenes_(*sceneLayer_, trace_),
+      audio_(backend_->audioDevice(), assets_, trace_), video_(backend_->videoDevice(), assets_, trace_) {
     trace_.setClock([this] { return now(); });
     stage_->name = "stage";
     sceneLayer_->name = "scenes";
@@ -67,7 +67,8 @@ std::shared_ptr<Image> Runtime::newImage(const std::string& path, Group* parent)
     return img;
 }
 
-std::shared_ptr<Image> Runtime::newImageRect(const std::string& path, double width, double height, Group* parent) {
+std::shared_ptr<Image> Runtime::newImageRect(const std::string& path, double width, double height,
+                                             Group* parent) {
     auto bmp = images_.fitting(path);
     if (!bmp) return nullptr;
     auto img = Image::create(bmp, width, height);
@@ -90,7 +91,8 @@ std::shared_ptr<Image> Runtime::newSheetImage(const SheetPtr& sheet, int frame, 
     return img;
 }
 
-std::shared_ptr<Sprite> Runtime::newSprite(const SheetPtr& sheet, std::vector<SpriteSequence> seqs, Group* parent) {
+std::shared_ptr<Sprite> Runtime::newSprite(const SheetPtr& sheet, std::vector<SpriteSequence> seqs,
+                                           Group* parent) {
     auto sp = Sprite::create(sheet, std::move(seqs));
     (parent ? parent : stage_.get())->insert(sp);
     return sp;
@@ -198,7 +200,9 @@ void Runtime::releaseUnusedMemory() {
 
 // [SECTION] The loop
 
-void Runtime::setScript(std::vector<ScriptCommand> commands) { script_.emplace(std::move(commands)); }
+void Runtime::setScript(std::vector<ScriptCommand> commands) {
+    script_.emplace(std::move(commands));
+}
 
 void Runtime::takeScreenshot(const std::string& name) {
     auto bmp = backend_->captureScreen();
@@ -209,14 +213,17 @@ void Runtime::takeScreenshot(const std::string& name) {
         std::fprintf(stderr, "screenshot %s: this backend draws nothing\n", name.c_str());
         return;
     }
-    if (!bmp->savePng(file.string())) std::fprintf(stderr, "screenshot %s: cannot write %s\n", name.c_str(), file.c_str());
+    if (!bmp->savePng(file.string()))
+        std::fprintf(stderr, "screenshot %s: cannot write %s\n", name.c_str(), file.c_str());
 }
 
 void Runtime::advanceSprites(Group& g, double t) {
     for (std::size_t i = 0; i < g.children().size(); ++i) {
         DisplayPtr c = g.children()[i]; // a sprite event may change the tree
-        if (c->kind() == DisplayKind::Sprite) static_cast<Sprite&>(*c).advance(t);
-        else if (c->kind() == DisplayKind::Group) advanceSprites(static_cast<Group&>(*c), t);
+        if (c->kind() == DisplayKind::Sprite)
+            static_cast<Sprite&>(*c).advance(t);
+        else if (c->kind() == DisplayKind::Group)
+            advanceSprites(static_cast<Group&>(*c), t);
     }
 }
 
@@ -238,11 +245,13 @@ void Runtime::step() {
     if (script_) {
         ScriptPlayer::Output out = script_->step(t);
         input.insert(input.end(), out.input.begin(), out.input.end());
-        for (const auto& name : out.screenshots) takeScreenshot(name);
+        for (const auto& name : out.screenshots)
+            takeScreenshot(name);
         if (out.quit) quit(0);
     }
     backend_->pollInput(input);
-    for (const InputEvent& e : input) dispatchInput(e);
+    for (const InputEvent& e : input)
+        dispatchInput(e);
 
     timers_.update(t);
     transitions_.update(t);

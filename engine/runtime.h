@@ -78,7 +78,9 @@ public:
 
     // [SECTION] Input and events
     TouchDispatcher& touches() { return touches_; }
-    ListenerId addTouchListener(std::function<bool(TouchEvent&)> fn) { return touches_.appTouchListeners.add(std::move(fn)); }
+    ListenerId addTouchListener(std::function<bool(TouchEvent&)> fn) {
+        return touches_.appTouchListeners.add(std::move(fn));
+    }
     bool removeTouchListener(ListenerId id) { return touches_.appTouchListeners.remove(id); }
     ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn) { return keys_.add(std::move(fn)); }
     bool removeKeyListener(ListenerId id) { return keys_.remove(id); }

@@ -9,7 +9,9 @@ void SceneManager::registerScene(const std::string& name, Factory factory) {
     factories_[name] = std::move(factory);
 }
 
-std::string SceneManager::currentName() const { return current_ ? current_->name_ : std::string(); }
+std::string SceneManager::currentName() const {
+    return current_ ? current_->name_ : std::string();
+}
 
 void SceneManager::gotoScene(const std::string& name, const SceneOptions& options) {
     auto factory = factories_.find(name);
@@ -56,7 +58,8 @@ void SceneManager::removeHidden() {
     std::vector<std::string> hidden;
     for (const auto& [name, scene] : instances_)
         if (scene != current_) hidden.push_back(name);
-    for (const auto& name : hidden) removeScene(name);
+    for (const auto& name : hidden)
+        removeScene(name);
 }
 
 void SceneManager::destroyInstance(std::shared_ptr<Scene> scene) {
@@ -70,7 +73,8 @@ void SceneManager::destroyInstance(std::shared_ptr<Scene> scene) {
 void SceneManager::collectGarbage() {
     // Free the objects before their views: a scene's destructor may still refer to its view.
     graveyard_.clear();
-    for (auto& v : viewGraveyard_) v->removeSelf();
+    for (auto& v : viewGraveyard_)
+        v->removeSelf();
     viewGraveyard_.clear();
 }
 
@@ -80,7 +84,8 @@ void SceneManager::clear() {
         current_->hide(Phase::Did);
     }
     std::shared_ptr<Scene> cur = std::move(current_);
-    for (auto& [name, scene] : instances_) destroyInstance(scene);
+    for (auto& [name, scene] : instances_)
+        destroyInstance(scene);
     instances_.clear();
     factories_.clear();
     collectGarbage();

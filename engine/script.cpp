@@ -33,7 +33,8 @@ std::vector<ScriptCommand> parseScript(const std::string& source) {
         if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
         std::istringstream words(text);
         std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        for (std::string word; words >> word;)
+            w.push_back(word);
         if (w.empty()) continue;
 
         ScriptCommand c{};
@@ -70,7 +71,8 @@ std::vector<ScriptCommand> parseScript(const std::string& source) {
             c.kind = ScriptCommand::Key;
             c.text = w[1];
             c.keyPhase = w[2];
-            if (c.keyPhase != "down" && c.keyPhase != "up") throw ScriptError(line, "key phase must be down or up");
+            if (c.keyPhase != "down" && c.keyPhase != "up")
+                throw ScriptError(line, "key phase must be down or up");
         } else if (op == "system") {
             expectArgs(w, 1, 1, line);
             c.kind = ScriptCommand::System;
@@ -119,19 +121,33 @@ ScriptPlayer::Output ScriptPlayer::step(double nowMs) {
         }
         const ScriptCommand& c = commands_[next_++];
         switch (c.kind) {
-        case ScriptCommand::Wait: waitUntil_ = nowMs + c.ms; break;
-        case ScriptCommand::Touch: touch(c.phase, c.id, c.x1, c.y1); break;
+        case ScriptCommand::Wait:
+            waitUntil_ = nowMs + c.ms;
+            break;
+        case ScriptCommand::Touch:
+            touch(c.phase, c.id, c.x1, c.y1);
+            break;
         case ScriptCommand::Tap:
         case ScriptCommand::Drag:
             touch(TouchPhase::Began, c.id, c.x1, c.y1);
             active_ = c;
             activeStart_ = nowMs;
             return out;
-        case ScriptCommand::Key: out.input.push_back(KeyInput{KeyEvent{c.text, c.keyPhase}}); break;
-        case ScriptCommand::System: out.input.push_back(SystemInput{SystemEvent{c.text}}); break;
-        case ScriptCommand::LowMemory: out.input.push_back(LowMemoryInput{}); break;
-        case ScriptCommand::Screenshot: out.screenshots.push_back(c.text); break;
-        case ScriptCommand::Quit: out.quit = true; return out;
+        case ScriptCommand::Key:
+            out.input.push_back(KeyInput{KeyEvent{c.text, c.keyPhase}});
+            break;
+        case ScriptCommand::System:
+            out.input.push_back(SystemInput{SystemEvent{c.text}});
+            break;
+        case ScriptCommand::LowMemory:
+            out.input.push_back(LowMemoryInput{});
+            break;
+        case ScriptCommand::Screenshot:
+            out.screenshots.push_back(c.text);
+            break;
+        case ScriptCommand::Quit:
+            out.quit = true;
+            return out;
         }
     }
     return out;

@@ -29,7 +29,8 @@ void Timers::update(double nowMs) {
     for (const Timer& t : timers_)
         if (t.due <= nowMs + 1e-9) due.push_back({t.due, t.id});
     if (due.empty()) return;
-    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.id < b.id; });
+    std::sort(due.begin(), due.end(),
+              [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.id < b.id; });
 
     for (const Due& d : due) {
         auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == d.id; });

@@ -3,7 +3,9 @@
 
 namespace engine {
 
-Trace::~Trace() { close(); }
+Trace::~Trace() {
+    close();
+}
 
 bool Trace::open(const std::string& file) {
     close();

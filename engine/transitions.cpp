@@ -23,7 +23,8 @@ void Transitions::update(double nowMs) {
     // Walk by id: callbacks may start or cancel transitions while we go.
     std::vector<std::uint64_t> ids;
     ids.reserve(items_.size());
-    for (const Item& i : items_) ids.push_back(i.id);
+    for (const Item& i : items_)
+        ids.push_back(i.id);
 
     for (std::uint64_t id : ids) {
         auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.id == id; });
@@ -37,7 +38,8 @@ void Transitions::update(double nowMs) {
         if (!it->begun) {
             it->begun = true;
             it->from.clear();
-            for (const auto& [prop, target] : it->params.to) it->from.push_back(obj->get(prop));
+            for (const auto& [prop, target] : it->params.to)
+                it->from.push_back(obj->get(prop));
         }
         const double time = it->params.time;
         const double p = time <= 0 ? 1 : std::min(1.0, (nowMs - it->startAt) / time);

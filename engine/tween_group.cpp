@@ -16,7 +16,9 @@ bool TweenTargetRef::empty() const {
     return isNone(display_) && isNone(target_);
 }
 
-bool TweenTargetRef::expired() const { return display_.expired() && target_.expired(); }
+bool TweenTargetRef::expired() const {
+    return display_.expired() && target_.expired();
+}
 
 bool TweenTargetRef::sameAs(const TweenTargetRef& o) const {
     auto same = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
@@ -31,25 +33,47 @@ std::optional<double> TweenTargetRef::get(const std::string& name) const {
 }
 
 void TweenTargetRef::set(const std::string& name, double value) const {
-    if (auto t = target_.lock()) t->tweenSet(name, value);
-    else if (auto d = display_.lock()) d->set(propFromName(name), value);
+    if (auto t = target_.lock())
+        t->tweenSet(name, value);
+    else if (auto d = display_.lock())
+        d->set(propFromName(name), value);
 }
 
 // [SECTION] Easing
 
 namespace {
 
-double quad(double p) { return p * p; }
-double cubic(double p) { return p * p * p; }
-double quart(double p) { return p * p * p * p; }
-double quint(double p) { return p * p * p * p * p; }
-double expo(double p) { return std::pow(2.0, 10 * (p - 1)); }
-double sine(double p) { return 1 - std::cos(p * std::numbers::pi / 2); }
-double circ(double p) { return 1 - std::sqrt(std::max(0.0, 1 - p * p)); }
-double back(double p) { return p * p * (2.7 * p - 1.7); }
-double linear(double p) { return p; }
+double quad(double p) {
+    return p * p;
+}
+double cubic(double p) {
+    return p * p * p;
+}
+double quart(double p) {
+    return p * p * p * p;
+}
+double quint(double p) {
+    return p * p * p * p * p;
+}
+double expo(double p) {
+    return std::pow(2.0, 10 * (p - 1));
+}
+double sine(double p) {
+    return 1 - std::cos(p * std::numbers::pi / 2);
+}
+double circ(double p) {
+    return 1 - std::sqrt(std::max(0.0, 1 - p * p));
+}
+double back(double p) {
+    return p * p * (2.7 * p - 1.7);
+}
+double linear(double p) {
+    return p;
+}
 
-template <double (*In)(double)> double out(double p) { return 1 - In(1 - p); }
+template <double (*In)(double)> double out(double p) {
+    return 1 - In(1 - p);
+}
 template <double (*In)(double)> double inOut(double p) {
     p *= 2;
     if (p < 1) return 0.5 * In(p);
@@ -61,11 +85,14 @@ struct NamedEase {
     TweenEase fn;
 };
 
-#define NOBBELO_EASE_FAMILY(f) {#f "in", f}, {#f "out", out<f>}, {#f "inout", inOut<f>}
+#define NOBBELO_EASE_FAMILY(f)                                                                               \
+    {#f "in", f}, {#f "out", out<f>}, {                                                                      \
+#f "inout", inOut < f>                                                                               \
+    }
 constexpr NamedEase kEases[] = {
-    {"linear", linear},          NOBBELO_EASE_FAMILY(quad), NOBBELO_EASE_FAMILY(cubic),
-    NOBBELO_EASE_FAMILY(quart),  NOBBELO_EASE_FAMILY(quint), NOBBELO_EASE_FAMILY(expo),
-    NOBBELO_EASE_FAMILY(sine),   NOBBELO_EASE_FAMILY(circ),  NOBBELO_EASE_FAMILY(back),
+    {"linear", linear},         NOBBELO_EASE_FAMILY(quad),  NOBBELO_EASE_FAMILY(cubic),
+    NOBBELO_EASE_FAMILY(quart), NOBBELO_EASE_FAMILY(quint), NOBBELO_EASE_FAMILY(expo),
+    NOBBELO_EASE_FAMILY(sine),  NOBBELO_EASE_FAMILY(circ),  NOBBELO_EASE_FAMILY(back),
 };
 #undef NOBBELO_EASE_FAMILY
 
@@ -121,7 +148,9 @@ void TweenGroup::update(double elapsedMs) {
     }
 }
 
-std::size_t TweenGroup::size() const { return state_->tweens.size(); }
+std::size_t TweenGroup::size() const {
+    return state_->tweens.size();
+}
 
 // [SECTION] Tweens
 
@@ -132,8 +161,10 @@ Tween::Tween(Key, TweenTargetRef target, double durationMs, TweenValues values)
         target_.get(name); // an unknown name throws here, at the caller, not frames later
         vars_.push_back({std::move(name), to});
     }
-    if (durationMs > 0) duration_ = durationMs;
-    else progress_ = 1; // nothing to wait for: it ends on its first step
+    if (durationMs > 0)
+        duration_ = durationMs;
+    else
+        progress_ = 1; // nothing to wait for: it ends on its first step
 }
 
 Tween& Tween::ease(std::string_view name) {
@@ -170,7 +201,8 @@ void Tween::stop() {
 
 std::vector<std::string> Tween::properties() const {
     std::vector<std::string> out;
-    for (const Var& v : vars_) out.push_back(v.name);
+    for (const Var& v : vars_)
+        out.push_back(v.name);
     return out;
 }
 
@@ -201,7 +233,8 @@ bool Tween::step(double elapsedMs, TweenGroup::State& group) {
     const bool done = progress_ >= 1;
     if (done) progress_ = 1;
     const double x = done ? 1 : ease_(progress_);
-    for (const Var& v : vars_) target_.set(v.name, done ? v.to : v.from + x * (v.to - v.from));
+    for (const Var& v : vars_)
+        target_.set(v.name, done ? v.to : v.from + x * (v.to - v.from));
     return done;
 }
 
@@ -213,7 +246,8 @@ void Tween::complete() {
         calls.front()(originalTag, target_);
         return;
     }
-    for (const Completion& c : calls) c(std::nullopt, TweenTargetRef{});
+    for (const Completion& c : calls)
+        c(std::nullopt, TweenTargetRef{});
 }
 
 } // namespace engine

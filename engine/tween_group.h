@@ -45,8 +45,10 @@ class TweenTargetRef {
 public:
     TweenTargetRef() = default;
     template <class T> TweenTargetRef(const std::shared_ptr<T>& object) {
-        if constexpr (std::is_base_of_v<TweenTarget, T>) target_ = std::weak_ptr<TweenTarget>(object);
-        else display_ = DisplayRef(object);
+        if constexpr (std::is_base_of_v<TweenTarget, T>)
+            target_ = std::weak_ptr<TweenTarget>(object);
+        else
+            display_ = DisplayRef(object);
     }
     TweenTargetRef(DisplayRef object) : display_(std::move(object)) {}
     TweenTargetRef(std::weak_ptr<TweenTarget> object) : target_(std::move(object)) {}

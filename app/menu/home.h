@@ -20,10 +20,10 @@ class Home : public AppScene {
 public:
     struct Fish {
         std::shared_ptr<engine::Sprite> sprite;
-        double speed = 0;       // points per frame; positive swims right
+        double speed = 0; // points per frame; positive swims right
         double oscilationY = 90;
-        double amplitude = 10;  // points
-        double frequency = 0;   // radians per ms
+        double amplitude = 10; // points
+        double frequency = 0;  // radians per ms
         double scale = 0.7;
         bool isAnimating = false;
         SequencePtr currentTransition; // the touch pulse

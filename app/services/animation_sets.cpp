@@ -52,7 +52,8 @@ AnimationSet::AnimationSet(App& app, std::string path, std::vector<engine::Sprit
     auto module = loadSheetModule(app_, path_ + "_frames");
     if (!module) return;
     int needed = 0;
-    for (const Seq& s : sequences_) needed = std::max(needed, s.start + s.count - 1);
+    for (const Seq& s : sequences_)
+        needed = std::max(needed, s.start + s.count - 1);
     const int frames = static_cast<int>(module->getSheet().frames.size());
     if (frames < needed) {
         PRINT(app_, "Sheet too short for its animations: " + path_ + "_frames", frames);

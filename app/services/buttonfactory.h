@@ -20,8 +20,8 @@ public:
     };
     explicit Button(Key) {}
 
-    engine::DisplayPtr gfx;              // the graphic; null when it was missing
-    std::shared_ptr<engine::Rect> hitbox; // not visible, hit-testable, above the graphic
+    engine::DisplayPtr gfx;                       // the graphic; null when it was missing
+    std::shared_ptr<engine::Rect> hitbox;         // not visible, hit-testable, above the graphic
     engine::Json fields = engine::Json::object(); // the screen's own fields, read back from events
 };
 

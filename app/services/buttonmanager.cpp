@@ -11,11 +11,16 @@ using engine::TouchPhase;
 
 const char* toString(ButtonPhase phase) {
     switch (phase) {
-    case ButtonPhase::Pressed: return "pressed";
-    case ButtonPhase::MovedIn: return "movedIn";
-    case ButtonPhase::MovedOut: return "movedOut";
-    case ButtonPhase::ReleasedIn: return "releasedIn";
-    case ButtonPhase::ReleasedOut: return "releasedOut";
+    case ButtonPhase::Pressed:
+        return "pressed";
+    case ButtonPhase::MovedIn:
+        return "movedIn";
+    case ButtonPhase::MovedOut:
+        return "movedOut";
+    case ButtonPhase::ReleasedIn:
+        return "releasedIn";
+    case ButtonPhase::ReleasedOut:
+        return "releasedOut";
     }
     return "?";
 }

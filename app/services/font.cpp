@@ -69,7 +69,8 @@ void FontCache::layOut(BitmapText& text, const std::string& content) {
 } // namespace detail
 
 void BitmapText::setText(const std::string& text, const std::optional<std::string>& newFontName) {
-    for (int i = numChildren(); i >= 1; --i) removeAt(i);
+    for (int i = numChildren(); i >= 1; --i)
+        removeAt(i);
     if (newFontName) fontName = *newFontName;
     if (auto fonts = fonts_.lock()) fonts->layOut(*this, text);
 }

@@ -110,7 +110,9 @@ std::shared_ptr<const SheetModule> loadSheetModule(App& app, const std::string& 
     return module;
 }
 
-void unloadSheetModule(App& app, const std::string& path) { app.modules().unrequire(path); }
+void unloadSheetModule(App& app, const std::string& path) {
+    app.modules().unrequire(path);
+}
 
 engine::SheetPtr newImageSheet(App& app, const std::string& imagePath, const SheetModule& module) {
     const SheetDescription& d = module.getSheet();

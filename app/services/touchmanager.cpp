@@ -74,7 +74,9 @@ bool TouchManager::hasEventLister(const engine::DisplayPtr& object) const {
     return object && listeners_.count(object) > 0;
 }
 
-void TouchManager::resetCurrentTouchId() { current_.reset(); }
+void TouchManager::resetCurrentTouchId() {
+    current_.reset();
+}
 
 engine::DisplayPtr TouchManager::focusOf(engine::TouchId id) const {
     auto it = focus_.find(id);
@@ -96,7 +98,8 @@ bool TouchManager::call(const SharedHandler& handler, engine::DisplayObject& obj
 bool TouchManager::hook(engine::TouchEvent& e, const engine::DisplayRef& own) {
     bool endsCurrent = false;
     if (!multitouch) {
-        if (e.phase == TouchPhase::Began) current_ = e.id; // a new finger takes over
+        if (e.phase == TouchPhase::Began)
+            current_ = e.id; // a new finger takes over
         else if ((e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) && current_ == e.id)
             endsCurrent = true;
     }
@@ -107,8 +110,10 @@ bool TouchManager::hook(engine::TouchEvent& e, const engine::DisplayRef& own) {
     SharedHandler focusHandler;
     if (auto f = focus_.find(e.id); f != focus_.end()) {
         focused = f->second.object.lock();
-        if (focused) focusHandler = f->second.handler;
-        else focus_.erase(f); // its object is gone: nothing may run for it
+        if (focused)
+            focusHandler = f->second.handler;
+        else
+            focus_.erase(f); // its object is gone: nothing may run for it
     }
     if (focused) {
         if (e.target.expired()) e.dispatcher = focused; // it came on the app-wide stream

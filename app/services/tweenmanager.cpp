@@ -12,7 +12,9 @@ TweenManager::TweenManager(App& app) : app_(app) {
     PRINT(app_, "FluxTweenManager inited.");
 }
 
-TweenManager::~TweenManager() { app_.rt().removeFrameListener(frameListener_); }
+TweenManager::~TweenManager() {
+    app_.rt().removeFrameListener(frameListener_);
+}
 
 engine::TweenGroup& TweenManager::getGroup(std::string_view name) {
     if (name == "g") return g_;

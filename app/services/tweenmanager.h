@@ -6,8 +6,8 @@
 // is advanced, and the time that passes then is never applied afterwards: the first advance after
 // a quiet period is one frame long.
 #pragma once
-#include "engine/listeners.h"
 #include "engine/lifetime.h"
+#include "engine/listeners.h"
 #include "engine/tween_group.h"
 
 #include <optional>

@@ -113,7 +113,11 @@ std::shared_ptr<Bitmap> SimBackend::captureScreen() {
     return std::make_shared<Bitmap>(2, 2, std::vector<std::uint8_t>(16, 128));
 }
 
-AudioDevice& SimBackend::audioDevice() { return *audio_; }
-VideoDevice& SimBackend::videoDevice() { return *video_; }
+AudioDevice& SimBackend::audioDevice() {
+    return *audio_;
+}
+VideoDevice& SimBackend::videoDevice() {
+    return *video_;
+}
 
 } // namespace engine

@@ -23,8 +23,8 @@ AppRun runApp(const std::string& args, const std::string& script = "") {
     if (!script.empty()) {
         // ctest runs the cases in parallel processes: one file each.
         static int n = 0;
-        const std::string file = ::testing::TempDir() + "/script-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(++n) + ".txt";
+        const std::string file =
+            ::testing::TempDir() + "/script-" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".txt";
         std::ofstream(file) << script;
         cmd += " --script " + file;
     }
@@ -36,8 +36,10 @@ AppRun runApp(const std::string& args, const std::string& script = "") {
         std::string line(buf);
         if (!line.empty() && line.back() == '\n') line.pop_back();
         auto j = engine::Json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.is_object() && j.contains("ev")) r.trace.push_back(j);
-        else r.other += line + "\n";
+        if (!j.is_discarded() && j.is_object() && j.contains("ev"))
+            r.trace.push_back(j);
+        else
+            r.other += line + "\n";
     }
     const int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -22,7 +22,9 @@ TEST(Audio, APlaybackCompletesAfterTheFilesDurationTimesItsPasses) {
     const double d = durationOf("sounds/beep.mp3");
     std::vector<std::pair<double, AudioCompletion>> ends;
     sim->audio().setVolume(3, 0.5);
-    const int ch = sim->audio().play(beep, {3, 1, [&](const AudioCompletion& c) { ends.push_back({sim->now(), c}); }});
+    const int ch = sim->audio().play(beep, {3, 1, [&](const AudioCompletion& c) {
+                                                ends.push_back({sim->now(), c});
+                                            }});
     EXPECT_EQ(ch, 3);
     EXPECT_TRUE(sim->audio().isChannelActive(3));
     EXPECT_EQ(sim->audio().findFreeChannel(), 1);
@@ -36,7 +38,8 @@ TEST(Audio, APlaybackCompletesAfterTheFilesDurationTimesItsPasses) {
 
     auto plays = sim.trace("sound");
     ASSERT_GE(plays.size(), 3u);
-    EXPECT_EQ(plays[0], (Json{{"t", 0}, {"ev", "sound"}, {"op", "load"}, {"path", "sounds/beep.mp3"}, {"ok", true}}));
+    EXPECT_EQ(plays[0],
+              (Json{{"t", 0}, {"ev", "sound"}, {"op", "load"}, {"path", "sounds/beep.mp3"}, {"ok", true}}));
     EXPECT_EQ(plays[2]["op"], "play");
     EXPECT_EQ(plays[2]["volume"], 0.5);
     EXPECT_EQ(plays[2]["loops"], 1);
@@ -98,6 +101,7 @@ TEST(Video, PlaysForTheFilesDurationAndReportsItsEnd) {
     sim->advance(d + 50);
     EXPECT_EQ(ended, 2);
     std::vector<std::string> ops;
-    for (const auto& j : sim.trace("video")) ops.push_back(j["op"]);
+    for (const auto& j : sim.trace("video"))
+        ops.push_back(j["op"]);
     EXPECT_EQ(ops, (std::vector<std::string>{"load", "show", "play", "end", "seek", "play", "end"}));
 }

@@ -18,7 +18,8 @@ std::shared_ptr<Bitmap> leftHalfMask(int w, int h) {
     auto m = solid(w, h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w / 2; ++x)
-            for (int c = 0; c < 4; ++c) m->pixels()[(y * w + x) * 4 + c] = 255;
+            for (int c = 0; c < 4; ++c)
+                m->pixels()[(y * w + x) * 4 + c] = 255;
     return m;
 }
 
@@ -142,7 +143,8 @@ TEST(Display, SpritesStepThroughTheirSequencesOnTheClock) {
     testing_support::SimRuntime sim;
     auto sheet = std::make_shared<ImageSheet>();
     sheet->bitmap = solid(40, 10, 255);
-    for (int i = 0; i < 4; ++i) sheet->frames.push_back({i * 10, 0, 10, 10});
+    for (int i = 0; i < 4; ++i)
+        sheet->frames.push_back({i * 10, 0, 10, 10});
     sheet->contentWidth = 40;
     sheet->contentHeight = 10;
     // Four frames over 400 ms, one pass: 100 ms a frame, then it holds the last.

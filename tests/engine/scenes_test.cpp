@@ -36,8 +36,8 @@ TEST(Scenes, ChangingFromAToBRunsTheEventsInOrder) {
     SceneOptions o;
     o.params = {{"level", 3}};
     sim->scenes().gotoScene("b", o);
-    EXPECT_EQ(log, (std::vector<std::string>{"B create {\"level\":3}", "A hide will", "B show will", "A hide did",
-                                             "B show did", "A destroy"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"B create {\"level\":3}", "A hide will", "B show will",
+                                             "A hide did", "B show did", "A destroy"}));
     sim->step(); // the left scene's object is freed when the frame ends
     EXPECT_EQ(log.back(), "A freed");
     EXPECT_EQ(sim->scenes().currentName(), "b");

@@ -47,6 +47,7 @@ TEST(Script, TapsAndDragsDriveTouchesFrameByFrame) {
     EXPECT_NEAR(seen[1].second - seen[0].second, SimBackend::kFrameMs, 1e-9);
     EXPECT_EQ(seen[2].first, TouchPhase::Began);
     EXPECT_EQ(seen.back().first, TouchPhase::Ended);
-    for (std::size_t i = 3; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i].first, TouchPhase::Moved);
+    for (std::size_t i = 3; i + 1 < seen.size(); ++i)
+        EXPECT_EQ(seen[i].first, TouchPhase::Moved);
     EXPECT_EQ(seen.size(), 3u + 3u); // 50 ms of moves at 60 fps: two moves, then the end
 }

@@ -10,8 +10,10 @@ using testing_support::SimRuntime;
 TEST(Timers, FireTheirIterationsDelayApart) {
     SimRuntime sim;
     std::vector<double> thrice, forever;
-    sim->startTimer(500, [&] { thrice.push_back(sim->now()); }, 3);
-    TimerHandle h = sim->startTimer(500, [&] { forever.push_back(sim->now()); }, 0);
+    sim->startTimer(
+        500, [&] { thrice.push_back(sim->now()); }, 3);
+    TimerHandle h = sim->startTimer(
+        500, [&] { forever.push_back(sim->now()); }, 0);
     sim->advance(3000);
     EXPECT_EQ(thrice, (std::vector<double>{500, 1000, 1500}));
     EXPECT_EQ(forever.size(), 6u);
@@ -56,7 +58,7 @@ TEST(Transitions, MoveFromTheValueAtTheirRealStartWithTheirEasing) {
     p.onComplete = [&] { ++completed; };
     sim->transitionTo(r, p);
     sim->advance(400);
-    r->x = 20; // changed during the delay: the tween starts from here
+    r->x = 20;         // changed during the delay: the tween starts from here
     sim->advance(600); // t = 1000: halfway through
     EXPECT_NEAR(r->x, 20 + 80 * easing::inQuad(0.5), 1e-9);
     EXPECT_NEAR(r->alpha, 1 - easing::inQuad(0.5), 1e-9);

@@ -26,7 +26,8 @@ struct Fields : TweenTarget {
 };
 
 void run(TweenGroup& g, double ms, double frame = 1000.0 / 60) {
-    for (double left = ms; left > 1e-9; left -= frame) g.update(std::min(frame, left));
+    for (double left = ms; left > 1e-9; left -= frame)
+        g.update(std::min(frame, left));
 }
 
 } // namespace
@@ -83,7 +84,8 @@ TEST(TweenGroup, TheStateDependsOnlyOnTheTimeGiven) {
         run(g, 130, frame);
         results.push_back(r->alpha);
     }
-    for (double v : results) EXPECT_NEAR(v, 0.1, 1e-9);
+    for (double v : results)
+        EXPECT_NEAR(v, 0.1, 1e-9);
 }
 
 TEST(TweenGroup, ASingleCompletionGetsTheTagAndTargetSeveralGetNothing) {

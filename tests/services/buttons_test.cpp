@@ -61,7 +61,8 @@ TEST(Buttons, PhasesFollowTheFingerInAndOutOfTheHitBox) {
          {{B, 240, 160}, {M, 250, 160}, {M, 290, 160}, {E, 240, 185}},
          {"pressed", "movedIn", "movedOut", "releasedOut"}},
         {"cancelled inside ends like a lift", {{B, 240, 160}, {C, 240, 160}}, {"pressed", "releasedIn"}},
-        {"cancelled outside", {{B, 240, 160}, {M, 240, 160}, {M, 10, 10}, {C, 10, 10}},
+        {"cancelled outside",
+         {{B, 240, 160}, {M, 240, 160}, {M, 10, 10}, {C, 10, 10}},
          {"pressed", "movedIn", "movedOut", "releasedOut"}},
         {"began elsewhere, slid over the button and lifted there",
          {{B, 40, 40}, {M, 240, 160}, {M, 250, 160}, {E, 250, 160}},
@@ -70,7 +71,8 @@ TEST(Buttons, PhasesFollowTheFingerInAndOutOfTheHitBox) {
     TouchId id = 1;
     for (const Case& c : cases) {
         Panel p;
-        for (const Step& s : c.steps) p.run.touch(s.phase, s.x, s.y, id);
+        for (const Step& s : c.steps)
+            p.run.touch(s.phase, s.x, s.y, id);
         ++id;
         EXPECT_EQ(p.phases, c.expected) << c.what;
         EXPECT_EQ(p.run.touches().focusOf(id - 1), nullptr) << c.what;
@@ -180,13 +182,13 @@ TEST(MathHitTests, BordersAreOutside) {
         double x, y, w, h, px, py;
         bool hit;
     } rects[] = {
-        {0, 0, 10, 10, 10, 5, false}, {0, 0, 10, 10, 9, 5, true}, {0, 0, 10, 10, 0, 5, false},
+        {0, 0, 10, 10, 10, 5, false}, {0, 0, 10, 10, 9, 5, true},   {0, 0, 10, 10, 0, 5, false},
         {0, 0, 10, 10, 5, 0, false},  {0, 0, 10, 10, 5, 10, false}, {-5, -5, 10, 10, 0, 0, true},
     };
     for (const Case& c : rects)
         EXPECT_EQ(Math::hitTestRect(c.x, c.y, c.w, c.h, c.px, c.py), c.hit) << c.px << "," << c.py;
 
-    auto a = Rect::create(20, 10); // bounds -10..10 x -5..5
+    auto a = Rect::create(20, 10);                // bounds -10..10 x -5..5
     EXPECT_FALSE(Math::hitTestPoint(*a, -10, 0)); // the left edge
     EXPECT_TRUE(Math::hitTestPoint(*a, -9.99, 0));
     EXPECT_FALSE(Math::hitTestPoint(*a, 0, 5));

@@ -103,7 +103,8 @@ public:
     int ownListeners() { return touches().getNumberOfListeners() - baseListeners_; }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) rt().advance(engine::SimBackend::kFrameMs);
+        for (int i = 0; i < n; ++i)
+            rt().advance(engine::SimBackend::kFrameMs);
     }
     void touch(engine::TouchPhase phase, double x, double y, engine::TouchId id = 1) {
         sim_.touch(phase, x, y, id);
@@ -111,7 +112,8 @@ public:
 
     std::vector<std::string> logs() const {
         std::vector<std::string> out;
-        for (const auto& j : sim_.trace("log")) out.push_back(j["text"]);
+        for (const auto& j : sim_.trace("log"))
+            out.push_back(j["text"]);
         return out;
     }
     int logCount(const std::string& text) const {

@@ -104,8 +104,8 @@ TEST(SheetModules, ModulesThatAreNotValidDataAreLoggedAndSkipped) {
     EXPECT_EQ(run.logs().back().rfind("sheets:", 0), 0u);
 
     // The same frame with whole numbers written as decimals is fine.
-    assets.writeText("images/good.json", module(R"({"x": 0.0, "y": 0, "width": 4.0, "height": 4})",
-                                                R"({"a": 1.0})"));
+    assets.writeText("images/good.json",
+                     module(R"({"x": 0.0, "y": 0, "width": 4.0, "height": 4})", R"({"a": 1.0})"));
     EXPECT_NE(loadSheetModule(run.app(), "images/good"), nullptr);
 }
 
@@ -119,7 +119,8 @@ struct SetCase {
 
 // Every set writes a sheet of just enough 8-point frames.
 void writeSets(const TempAssets& assets, const std::vector<SetCase>& sets) {
-    for (const SetCase& s : sets) assets.writeSheet(s.path + "_frames", s.frames, 8, 8);
+    for (const SetCase& s : sets)
+        assets.writeSheet(s.path + "_frames", s.frames, 8, 8);
 }
 
 } // namespace
@@ -283,7 +284,8 @@ TEST(BitmapFont, GlyphsAreCentredOnThePenAndScaledToTheTextSize) {
     EXPECT_DOUBLE_EQ(g[1].x, 15);
     EXPECT_EQ(g[2].frame, 4);
     EXPECT_DOUBLE_EQ(g[2].x, 25);
-    for (const Glyph& x : g) EXPECT_DOUBLE_EQ(x.scale, 0.5);
+    for (const Glyph& x : g)
+        EXPECT_DOUBLE_EQ(x.scale, 0.5);
     EXPECT_EQ(run.logCount("No size"), 0);
 
     EXPECT_EQ(run.font().newText("", 20)->numChildren(), 0);
@@ -343,7 +345,9 @@ TEST(BitmapFont, MissingGlyphsAndFontsAreLoggedAndSkipped) {
     TempAssets assets;
     writeFont(assets, "pelko_script");
     CoreRun run(assets.root().string());
-    auto text = run.font().newText("a\xc3\xa6" "C", 40); // "ae" ligature: two bytes, no glyphs
+    auto text = run.font().newText("a\xc3\xa6"
+                                   "C",
+                                   40); // "ae" ligature: two bytes, no glyphs
     const auto g = glyphs(*text);
     ASSERT_EQ(g.size(), 2u);
     EXPECT_DOUBLE_EQ(g[1].x, 30);

@@ -32,7 +32,7 @@ struct SheetFrame {
 };
 struct SheetLayout {
     int contentW = 0, contentH = 0;
-    std::vector<SheetFrame> frames;  // in frame-number order; several may share a rectangle
+    std::vector<SheetFrame> frames; // in frame-number order; several may share a rectangle
 };
 SheetLayout sheetLayout(const Entry& e);
 nlohmann::json sheetModule(const SheetLayout& layout, int factor = 1);
@@ -41,10 +41,10 @@ void makeSheet(const Entry& e, const std::string& outDir);
 // [SECTION] Sounds
 constexpr int kSampleRate = 44100;
 std::vector<float> synthEffect(const std::string& art);
-std::vector<float> synthSong(const Entry& e);  // menu theme and the packages' songs
+std::vector<float> synthSong(const Entry& e); // menu theme and the packages' songs
 void encodeMp3(const std::vector<float>& samples, const std::string& file);
 void writeWav(const std::vector<float>& samples, const std::string& file);
 void makeSpeech(const Entry& e, const Manifest& m, const std::string& file, const std::string& tmpDir);
 void makeVideo(const Entry& e, const Manifest& m, const std::string& file, const std::string& tmpDir);
 
-}  // namespace assetgen
+} // namespace assetgen

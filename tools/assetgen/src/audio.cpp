@@ -18,35 +18,44 @@ constexpr float kSr = static_cast<float>(kSampleRate);
 
 using Buffer = std::vector<float>;
 
-Buffer silence(float secs) { return Buffer(static_cast<size_t>(secs * kSr), 0.0f); }
+Buffer silence(float secs) {
+    return Buffer(static_cast<size_t>(secs * kSr), 0.0f);
+}
 
 void add(Buffer& out, const Buffer& in, float at, float gain = 1) {
     size_t start = static_cast<size_t>(at * kSr);
     if (out.size() < start + in.size()) out.resize(start + in.size(), 0.0f);
-    for (size_t i = 0; i < in.size(); ++i) out[start + i] += in[i] * gain;
+    for (size_t i = 0; i < in.size(); ++i)
+        out[start + i] += in[i] * gain;
 }
 
 enum class Wave { Sine, Square, Saw, Triangle };
 float osc(Wave w, float phase) {
     float p = phase - std::floor(phase);
     switch (w) {
-    case Wave::Sine: return std::sin(2 * kPi * p);
-    case Wave::Square: return p < 0.5f ? 0.6f : -0.6f;
-    case Wave::Saw: return 0.8f * (2 * p - 1);
-    case Wave::Triangle: return 4 * std::abs(p - 0.5f) - 1;
+    case Wave::Sine:
+        return std::sin(2 * kPi * p);
+    case Wave::Square:
+        return p < 0.5f ? 0.6f : -0.6f;
+    case Wave::Saw:
+        return 0.8f * (2 * p - 1);
+    case Wave::Triangle:
+        return 4 * std::abs(p - 0.5f) - 1;
     }
     return 0;
 }
 
 // A tone whose frequency glides from f0 to f1, with attack and exponential decay.
-Buffer tone(float f0, float f1, float secs, Wave w, float attack = 0.005f, float decay = 0.0f, float vibrato = 0) {
+Buffer tone(float f0, float f1, float secs, Wave w, float attack = 0.005f, float decay = 0.0f,
+            float vibrato = 0) {
     Buffer b(static_cast<size_t>(secs * kSr));
     float phase = 0;
     for (size_t i = 0; i < b.size(); ++i) {
         float t = i / kSr, u = t / secs;
         float f = f0 * std::pow(f1 / f0, u) * (1 + vibrato * std::sin(2 * kPi * 5.5f * t));
         phase += f / kSr;
-        float env = std::min(1.0f, t / attack) * (decay > 0 ? std::exp(-t / decay) : 1.0f) * std::min(1.0f, (secs - t) / 0.01f);
+        float env = std::min(1.0f, t / attack) * (decay > 0 ? std::exp(-t / decay) : 1.0f) *
+                    std::min(1.0f, (secs - t) / 0.01f);
         b[i] = osc(w, phase) * env;
     }
     return b;
@@ -72,18 +81,23 @@ Buffer noise(float secs, float decay, uint64_t seed, float highpass = 0) {
     return b;
 }
 
-float midi(float note) { return 440.0f * std::pow(2.0f, (note - 69) / 12.0f); }
+float midi(float note) {
+    return 440.0f * std::pow(2.0f, (note - 69) / 12.0f);
+}
 
 void normalise(Buffer& b, float peak = 0.85f) {
     float m = 0;
-    for (float v : b) m = std::max(m, std::abs(v));
+    for (float v : b)
+        m = std::max(m, std::abs(v));
     if (m > 0)
-        for (float& v : b) v *= peak / m;
+        for (float& v : b)
+            v *= peak / m;
 }
 
 Buffer chord(const std::vector<float>& notes, float step, float len, Wave w, float decay) {
     Buffer out;
-    for (size_t i = 0; i < notes.size(); ++i) add(out, tone(midi(notes[i]), midi(notes[i]), len, w, 0.005f, decay), i * step, 0.5f);
+    for (size_t i = 0; i < notes.size(); ++i)
+        add(out, tone(midi(notes[i]), midi(notes[i]), len, w, 0.005f, decay), i * step, 0.5f);
     return out;
 }
 
@@ -99,7 +113,9 @@ Buffer effect(const std::string& art) {
     } else if (art == "tap_bubble") {
         add(b, tone(380, 1300, 0.09f, Wave::Sine, 0.002f, 0.05f), 0);
     } else if (art == "bubble_burst") {
-        for (int i = 0; i < 4; ++i) add(b, tone(500 + i * 220.0f, 1400 + i * 300.0f, 0.06f, Wave::Sine, 0.002f, 0.03f), i * 0.05f, 0.7f);
+        for (int i = 0; i < 4; ++i)
+            add(b, tone(500 + i * 220.0f, 1400 + i * 300.0f, 0.06f, Wave::Sine, 0.002f, 0.03f), i * 0.05f,
+                0.7f);
     } else if (art == "card_flip") {
         add(b, noise(0.14f, 0.05f, 2, 0.05f), 0);
         add(b, tone(900, 500, 0.05f, Wave::Sine, 0.002f, 0.015f), 0.06f, 0.3f);
@@ -114,7 +130,9 @@ Buffer effect(const std::string& art) {
     } else if (art == "level_complete") {
         b = chord({67, 72, 76, 79}, 0.12f, 0.3f, Wave::Square, 0.15f);
         add(b, chord({72, 76, 79, 84}, 0.0f, 1.1f, Wave::Triangle, 0.6f), 0.5f, 0.9f);
-        for (int i = 0; i < 8; ++i) add(b, tone(2000 + i * 300.0f, 2600 + i * 300.0f, 0.08f, Wave::Sine, 0.002f, 0.04f), 0.5f + i * 0.08f, 0.15f);
+        for (int i = 0; i < 8; ++i)
+            add(b, tone(2000 + i * 300.0f, 2600 + i * 300.0f, 0.08f, Wave::Sine, 0.002f, 0.04f),
+                0.5f + i * 0.08f, 0.15f);
     } else if (art == "pickup_piece") {
         add(b, tone(440, 880, 0.1f, Wave::Triangle, 0.003f, 0.05f), 0);
     } else if (art == "pickup") {
@@ -124,7 +142,8 @@ Buffer effect(const std::string& art) {
         add(b, tone(540, 540, 0.7f, Wave::Square, 0.001f, 0.18f), 0);
         add(b, tone(800, 800, 0.7f, Wave::Square, 0.001f, 0.15f), 0);
     } else if (art == "tambourine") {
-        for (int i = 0; i < 3; ++i) add(b, noise(0.3f, 0.07f, 10 + static_cast<uint64_t>(i), 0.6f), i * 0.11f, 1.0f - i * 0.25f);
+        for (int i = 0; i < 3; ++i)
+            add(b, noise(0.3f, 0.07f, 10 + static_cast<uint64_t>(i), 0.6f), i * 0.11f, 1.0f - i * 0.25f);
     } else if (art == "fart") {
         Buffer f(static_cast<size_t>(0.75f * kSr));
         float phase = 0;
@@ -151,7 +170,8 @@ Buffer effect(const std::string& art) {
             add(b, tone(5050, 5050, 0.4f, Wave::Sine, 0.001f, 0.08f), k * 0.22f, 0.3f);
         }
     } else if (art == "trumpet") {
-        for (auto [n, at, len] : {std::tuple{67.0f, 0.0f, 0.18f}, {67.0f, 0.2f, 0.18f}, {72.0f, 0.4f, 0.6f}}) {
+        for (auto [n, at, len] :
+             {std::tuple{67.0f, 0.0f, 0.18f}, {67.0f, 0.2f, 0.18f}, {72.0f, 0.4f, 0.6f}}) {
             add(b, tone(midi(n), midi(n), len, Wave::Saw, 0.03f, 0.6f, 0.01f), at, 0.6f);
             add(b, tone(midi(n + 12), midi(n + 12), len, Wave::Square, 0.04f, 0.5f), at, 0.15f);
         }
@@ -167,27 +187,33 @@ using Tune = std::vector<std::pair<int, float>>;
 const std::map<std::string, Tune>& tunes() {
     static const std::map<std::string, Tune> t{
         {"twinkle_twinkle",
-         {{60, 1}, {60, 1}, {67, 1}, {67, 1}, {69, 1}, {69, 1}, {67, 2}, {65, 1}, {65, 1}, {64, 1}, {64, 1}, {62, 1}, {62, 1}, {60, 2},
-          {67, 1}, {67, 1}, {65, 1}, {65, 1}, {64, 1}, {64, 1}, {62, 2}, {67, 1}, {67, 1}, {65, 1}, {65, 1}, {64, 1}, {64, 1}, {62, 2},
-          {60, 1}, {60, 1}, {67, 1}, {67, 1}, {69, 1}, {69, 1}, {67, 2}, {65, 1}, {65, 1}, {64, 1}, {64, 1}, {62, 1}, {62, 1}, {60, 2}}},
+         {{60, 1}, {60, 1}, {67, 1}, {67, 1}, {69, 1}, {69, 1}, {67, 2}, {65, 1}, {65, 1}, {64, 1}, {64, 1},
+          {62, 1}, {62, 1}, {60, 2}, {67, 1}, {67, 1}, {65, 1}, {65, 1}, {64, 1}, {64, 1}, {62, 2}, {67, 1},
+          {67, 1}, {65, 1}, {65, 1}, {64, 1}, {64, 1}, {62, 2}, {60, 1}, {60, 1}, {67, 1}, {67, 1}, {69, 1},
+          {69, 1}, {67, 2}, {65, 1}, {65, 1}, {64, 1}, {64, 1}, {62, 1}, {62, 1}, {60, 2}}},
         {"frere_jacques",
-         {{60, 1}, {62, 1}, {64, 1}, {60, 1}, {60, 1}, {62, 1}, {64, 1}, {60, 1}, {64, 1}, {65, 1}, {67, 2}, {64, 1}, {65, 1}, {67, 2},
-          {67, 0.5f}, {69, 0.5f}, {67, 0.5f}, {65, 0.5f}, {64, 1}, {60, 1}, {67, 0.5f}, {69, 0.5f}, {67, 0.5f}, {65, 0.5f}, {64, 1}, {60, 1},
-          {60, 1}, {55, 1}, {60, 2}, {60, 1}, {55, 1}, {60, 2}}},
+         {{60, 1},    {62, 1},    {64, 1}, {60, 1}, {60, 1},    {62, 1},    {64, 1},    {60, 1},
+          {64, 1},    {65, 1},    {67, 2}, {64, 1}, {65, 1},    {67, 2},    {67, 0.5f}, {69, 0.5f},
+          {67, 0.5f}, {65, 0.5f}, {64, 1}, {60, 1}, {67, 0.5f}, {69, 0.5f}, {67, 0.5f}, {65, 0.5f},
+          {64, 1},    {60, 1},    {60, 1}, {55, 1}, {60, 2},    {60, 1},    {55, 1},    {60, 2}}},
         {"itsy_bitsy_spider",
-         {{55, 0.5f}, {60, 1}, {60, 0.5f}, {60, 1}, {62, 0.5f}, {64, 1.5f}, {64, 1}, {64, 0.5f}, {62, 1}, {60, 0.5f}, {62, 1}, {64, 0.5f}, {60, 3},
-          {64, 1.5f}, {64, 1}, {65, 0.5f}, {67, 3}, {67, 1.5f}, {65, 1}, {64, 0.5f}, {65, 1}, {67, 0.5f}, {64, 3},
-          {60, 1.5f}, {60, 1}, {62, 0.5f}, {64, 3}, {64, 1.5f}, {62, 1}, {60, 0.5f}, {62, 1}, {64, 0.5f}, {60, 1.5f}, {55, 1}, {55, 0.5f},
-          {60, 1}, {60, 0.5f}, {60, 1}, {62, 0.5f}, {64, 1.5f}, {64, 1}, {64, 0.5f}, {62, 1}, {60, 0.5f}, {62, 1}, {64, 0.5f}, {60, 3}}},
+         {{55, 0.5f}, {60, 1},    {60, 0.5f}, {60, 1},    {62, 0.5f}, {64, 1.5f}, {64, 1},    {64, 0.5f},
+          {62, 1},    {60, 0.5f}, {62, 1},    {64, 0.5f}, {60, 3},    {64, 1.5f}, {64, 1},    {65, 0.5f},
+          {67, 3},    {67, 1.5f}, {65, 1},    {64, 0.5f}, {65, 1},    {67, 0.5f}, {64, 3},    {60, 1.5f},
+          {60, 1},    {62, 0.5f}, {64, 3},    {64, 1.5f}, {62, 1},    {60, 0.5f}, {62, 1},    {64, 0.5f},
+          {60, 1.5f}, {55, 1},    {55, 0.5f}, {60, 1},    {60, 0.5f}, {60, 1},    {62, 0.5f}, {64, 1.5f},
+          {64, 1},    {64, 0.5f}, {62, 1},    {60, 0.5f}, {62, 1},    {64, 0.5f}, {60, 3}}},
         {"bear_went_over_the_mountain",
-         {{60, 1}, {64, 0.5f}, {64, 1}, {64, 0.5f}, {62, 1}, {64, 0.5f}, {65, 1.5f}, {64, 1.5f}, {64, 1}, {62, 0.5f}, {62, 1}, {62, 0.5f},
-          {60, 1}, {62, 0.5f}, {64, 1.5f}, {60, 1.5f}, {60, 1}, {64, 0.5f}, {64, 1}, {64, 0.5f}, {62, 1}, {64, 0.5f}, {65, 1.5f}, {69, 1.5f},
+         {{60, 1}, {64, 0.5f}, {64, 1}, {64, 0.5f}, {62, 1}, {64, 0.5f}, {65, 1.5f}, {64, 1.5f},
+          {64, 1}, {62, 0.5f}, {62, 1}, {62, 0.5f}, {60, 1}, {62, 0.5f}, {64, 1.5f}, {60, 1.5f},
+          {60, 1}, {64, 0.5f}, {64, 1}, {64, 0.5f}, {62, 1}, {64, 0.5f}, {65, 1.5f}, {69, 1.5f},
           {67, 1}, {67, 0.5f}, {67, 1}, {65, 0.5f}, {62, 1}, {64, 0.5f}, {60, 3}}},
         {"theme",
-         {{67, 0.5f}, {69, 0.5f}, {72, 1}, {69, 0.5f}, {67, 0.5f}, {64, 1}, {62, 0.5f}, {64, 0.5f}, {67, 1}, {64, 1},
-          {60, 0.5f}, {62, 0.5f}, {64, 1}, {67, 0.5f}, {69, 0.5f}, {67, 1}, {64, 0.5f}, {62, 0.5f}, {60, 2},
-          {72, 0.5f}, {74, 0.5f}, {76, 1}, {74, 0.5f}, {72, 0.5f}, {69, 1}, {67, 0.5f}, {69, 0.5f}, {72, 1}, {67, 1},
-          {64, 0.5f}, {67, 0.5f}, {69, 1}, {67, 0.5f}, {64, 0.5f}, {62, 1}, {64, 0.5f}, {62, 0.5f}, {60, 2}}},
+         {{67, 0.5f}, {69, 0.5f}, {72, 1},    {69, 0.5f}, {67, 0.5f}, {64, 1},    {62, 0.5f}, {64, 0.5f},
+          {67, 1},    {64, 1},    {60, 0.5f}, {62, 0.5f}, {64, 1},    {67, 0.5f}, {69, 0.5f}, {67, 1},
+          {64, 0.5f}, {62, 0.5f}, {60, 2},    {72, 0.5f}, {74, 0.5f}, {76, 1},    {74, 0.5f}, {72, 0.5f},
+          {69, 1},    {67, 0.5f}, {69, 0.5f}, {72, 1},    {67, 1},    {64, 0.5f}, {67, 0.5f}, {69, 1},
+          {67, 0.5f}, {64, 0.5f}, {62, 1},    {64, 0.5f}, {62, 0.5f}, {60, 2}}},
     };
     return t;
 }
@@ -202,7 +228,7 @@ Voice voiceFor(const std::string& lang) {
     if (lang == "se") return {2, Wave::Triangle, 0.004f, 104};
     if (lang == "no") return {-3, Wave::Sine, 0.008f, 96};
     if (lang == "nl") return {5, Wave::Square, 0.003f, 108};
-    return {0, Wave::Triangle, 0.0f, 100};  // dk and the shared theme
+    return {0, Wave::Triangle, 0.0f, 100}; // dk and the shared theme
 }
 
 // One pass of the tune with a bass on every beat and a soft click of the beat.
@@ -229,9 +255,11 @@ Buffer renderTune(const Tune& tune, const Voice& v, bool lead2) {
     out.resize(static_cast<size_t>(t * kSr), 0.0f);
     return out;
 }
-}  // namespace
+} // namespace
 
-std::vector<float> synthEffect(const std::string& art) { return effect(art); }
+std::vector<float> synthEffect(const std::string& art) {
+    return effect(art);
+}
 
 std::vector<float> synthSong(const Entry& e) {
     auto it = tunes().find(e.art);
@@ -253,7 +281,7 @@ std::vector<float> synthSong(const Entry& e) {
         ++pass;
     }
     song.resize(static_cast<size_t>(total * kSr), 0.0f);
-    if (!loop) add(song, silence(0.8f), total);  // a little air after the last note
+    if (!loop) add(song, silence(0.8f), total); // a little air after the last note
     normalise(song, 0.8f);
     return song;
 }
@@ -270,14 +298,37 @@ void writeWav(const std::vector<float>& samples, const std::string& file) {
     u32(16), u16(1), u16(1), u32(kSampleRate), u32(kSampleRate * 2), u16(2), u16(16);
     out.write("data", 4);
     u32(bytes);
-    for (float v : samples) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
+    for (float v : samples)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
 }
 
 void encodeMp3(const std::vector<float>& samples, const std::string& file) {
-    runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "f32le", "-ar", std::to_string(kSampleRate),
-                "-ac", "1", "-i", "pipe:0", "-c:a", "libmp3lame", "-b:a", "96k", "-fflags", "+bitexact", "-map_metadata", "-1",
-                "-f", "mp3", file},
+    runProgram({"ffmpeg",
+                "-nostdin",
+                "-hide_banner",
+                "-loglevel",
+                "error",
+                "-y",
+                "-f",
+                "f32le",
+                "-ar",
+                std::to_string(kSampleRate),
+                "-ac",
+                "1",
+                "-i",
+                "pipe:0",
+                "-c:a",
+                "libmp3lame",
+                "-b:a",
+                "96k",
+                "-fflags",
+                "+bitexact",
+                "-map_metadata",
+                "-1",
+                "-f",
+                "mp3",
+                file},
                [&](const auto& write) { write(samples.data(), samples.size() * sizeof(float)); });
 }
 
-}  // namespace assetgen
+} // namespace assetgen

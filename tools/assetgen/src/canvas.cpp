@@ -16,7 +16,9 @@ namespace assetgen {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 float segDist(float px, float py, float ax, float ay, float bx, float by) {
     float dx = bx - ax, dy = by - ay;
@@ -37,7 +39,7 @@ std::mutex& ttfMutex() {
     static std::mutex m;
     return m;
 }
-}  // namespace
+} // namespace
 
 Color hex(const std::string& text, float alpha) {
     std::string h = text[0] == '#' ? text.substr(1) : text;
@@ -56,7 +58,9 @@ Color shade(Color c, float f) {
     return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a};
 }
 
-Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
+Color withAlpha(Color c, float a) {
+    return {c.r, c.g, c.b, a};
+}
 
 Shape circle(float cx, float cy, float r) {
     return {[=](float x, float y) { return std::hypot(x - cx, y - cy) - r; }, cx - r, cy - r, cx + r, cy + r};
@@ -85,7 +89,9 @@ Shape roundRect(float x, float y, float w, float h, float r) {
             x, y, x + w, y + h};
 }
 
-Shape rect(float x, float y, float w, float h) { return roundRect(x, y, w, h, 0); }
+Shape rect(float x, float y, float w, float h) {
+    return roundRect(x, y, w, h, 0);
+}
 
 Shape polygon(std::vector<Pt> pts) {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -100,7 +106,8 @@ Shape polygon(std::vector<Pt> pts) {
                     const Pt& a = pts[i];
                     const Pt& b = pts[j];
                     d = std::min(d, segDist(x, y, a.x, a.y, b.x, b.y));
-                    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+                    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+                        inside = !inside;
                 }
                 return inside ? -d : d;
             },
@@ -130,8 +137,8 @@ Shape polyline(std::vector<Pt> pts, float width) {
 
 Shape ring(float cx, float cy, float r, float width) {
     float o = r + width / 2;
-    return {[=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - width / 2; }, cx - o, cy - o,
-            cx + o, cy + o};
+    return {[=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - width / 2; }, cx - o,
+            cy - o, cx + o, cy + o};
 }
 
 Shape starShape(float cx, float cy, float ro, float ri, int n, float rotDeg) {
@@ -167,7 +174,7 @@ Shape regularPolygon(float cx, float cy, float r, int sides, float rotDeg) {
 Shape halfDisc(float cx, float cy, float r) {
     return {[=](float x, float y) {
                 float dc = std::hypot(x - cx, y - cy) - r;
-                float dl = y - cy;  // below the flat side is outside
+                float dl = y - cy; // below the flat side is outside
                 return std::max(dc, dl);
             },
             cx - r, cy - r, cx + r, cy};
@@ -209,7 +216,8 @@ Paint Paint::radialFrom(Pt centre, float radius, Color inner, Color outer) {
 
 Color Paint::at(float x, float y) const {
     if (!gradient) return c0;
-    if (radial) return mix(c0, c1, clamp01(std::hypot(x - p0.x, y - p0.y) / std::hypot(p1.x - p0.x, p1.y - p0.y)));
+    if (radial)
+        return mix(c0, c1, clamp01(std::hypot(x - p0.x, y - p0.y) / std::hypot(p1.x - p0.x, p1.y - p0.y)));
     float dx = p1.x - p0.x, dy = p1.y - p0.y;
     float l2 = dx * dx + dy * dy;
     float t = l2 > 0 ? clamp01(((x - p0.x) * dx + (y - p0.y) * dy) / l2) : 0;
@@ -226,7 +234,9 @@ void Canvas::clear(Color c) {
     }
 }
 
-void Canvas::push() { stack_.push_back(tf_); }
+void Canvas::push() {
+    stack_.push_back(tf_);
+}
 void Canvas::pop() {
     tf_ = stack_.back();
     stack_.pop_back();
@@ -293,11 +303,14 @@ void Canvas::stroke(const Shape& shape, float width, const Paint& paint) {
          paint);
 }
 
-std::string labelFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+std::string labelFontPath() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+}
 
 float textWidth(const std::string& utf8, float sizePts) {
     std::lock_guard<std::mutex> lock(ttfMutex());
-    if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
     // Measured at 4x and scaled down, so the width hardly depends on hinting.
     TTF_Font* font = TTF_OpenFont(labelFontPath().c_str(), static_cast<int>(std::lround(sizePts * 4)));
     if (!font) throw std::runtime_error(std::string("cannot open label font: ") + TTF_GetError());
@@ -311,7 +324,8 @@ void Canvas::text(const std::string& utf8, float cx, float cy, float sizePts, Co
                   float outlinePts, Color outline) {
     if (utf8.empty()) return;
     std::lock_guard<std::mutex> lock(ttfMutex());
-    if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
     // Map the centre through the transform; text keeps the transform's scale but not its rotation.
     float wx = tf_.a * cx + tf_.c * cy + tf_.e, wy = tf_.b * cx + tf_.d * cy + tf_.f;
     float px = sizePts * tf_.k * s_;
@@ -319,7 +333,8 @@ void Canvas::text(const std::string& utf8, float cx, float cy, float sizePts, Co
         TTF_Font* font = TTF_OpenFont(labelFontPath().c_str(), ptsize);
         if (!font) throw std::runtime_error(std::string("cannot open label font: ") + TTF_GetError());
         TTF_SetFontOutline(font, outlinePx);
-        SDL_Color sc{static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255), static_cast<Uint8>(c.b * 255), 255};
+        SDL_Color sc{static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
+                     static_cast<Uint8>(c.b * 255), 255};
         SDL_Surface* raw = TTF_RenderUTF8_Blended(font, utf8.c_str(), sc);
         TTF_CloseFont(font);
         if (!raw) throw std::runtime_error(std::string("cannot render text: ") + TTF_GetError());
@@ -365,7 +380,8 @@ void Canvas::drawCanvas(const Canvas& src, float x, float y) {
             const float* s = &src.px_[(static_cast<size_t>(sy) * src.w_ + sx) * 4];
             float* d = &px_[(static_cast<size_t>(ty) * w_ + tx) * 4];
             float inv = 1 - s[3];
-            for (int i = 0; i < 4; ++i) d[i] = s[i] + d[i] * inv;
+            for (int i = 0; i < 4; ++i)
+                d[i] = s[i] + d[i] * inv;
         }
     }
 }
@@ -377,7 +393,8 @@ std::array<float, 4> Canvas::pixel(int x, int y) const {
 
 void Canvas::setPixel(int x, int y, std::array<float, 4> v) {
     float* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-    for (int i = 0; i < 4; ++i) p[i] = v[i];
+    for (int i = 0; i < 4; ++i)
+        p[i] = v[i];
 }
 
 Canvas::Box Canvas::alphaBounds(float threshold) const {
@@ -392,12 +409,14 @@ Canvas::Box Canvas::alphaBounds(float threshold) const {
 }
 
 namespace {
-Uint8 to8(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255)); }
+Uint8 to8(float v) {
+    return static_cast<Uint8>(std::lround(clamp01(v) * 255));
+}
 
 void checkSave(int rc, const std::string& path) {
     if (rc != 0) throw std::runtime_error("cannot write " + path + ": " + IMG_GetError());
 }
-}  // namespace
+} // namespace
 
 void Canvas::savePng(const std::string& path) const {
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_RGBA32));
@@ -429,7 +448,8 @@ void Canvas::saveJpeg(const std::string& path, int quality) const {
     if (!s) throw std::runtime_error(std::string("SDL surface: ") + SDL_GetError());
     auto rgb = rgb24();
     for (int y = 0; y < h_; ++y)
-        std::copy_n(&rgb[static_cast<size_t>(y) * w_ * 3], w_ * 3, static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        std::copy_n(&rgb[static_cast<size_t>(y) * w_ * 3], w_ * 3,
+                    static_cast<Uint8*>(s->pixels) + y * s->pitch);
     checkSave(IMG_SaveJPG(s.get(), path.c_str(), quality), path);
 }
 
@@ -437,7 +457,8 @@ void Canvas::saveGreyPng(const std::string& path) const {
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 8, SDL_PIXELFORMAT_INDEX8));
     if (!s) throw std::runtime_error(std::string("SDL surface: ") + SDL_GetError());
     SDL_Color grey[256];
-    for (int i = 0; i < 256; ++i) grey[i] = {static_cast<Uint8>(i), static_cast<Uint8>(i), static_cast<Uint8>(i), 255};
+    for (int i = 0; i < 256; ++i)
+        grey[i] = {static_cast<Uint8>(i), static_cast<Uint8>(i), static_cast<Uint8>(i), 255};
     SDL_SetPaletteColors(s->format->palette, grey, 0, 256);
     for (int y = 0; y < h_; ++y) {
         Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
@@ -449,4 +470,4 @@ void Canvas::saveGreyPng(const std::string& path) const {
     checkSave(IMG_SavePNG(s.get(), path.c_str()), path);
 }
 
-}  // namespace assetgen
+} // namespace assetgen

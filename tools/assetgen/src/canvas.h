@@ -15,7 +15,7 @@ struct Color {
 
 Color hex(const std::string& text, float alpha = 1.0f);
 Color mix(Color a, Color b, float t);
-Color shade(Color c, float f);  // f < 1 darkens, f > 1 lightens towards white
+Color shade(Color c, float f); // f < 1 darkens, f > 1 lightens towards white
 Color withAlpha(Color c, float a);
 
 struct Pt {
@@ -39,17 +39,17 @@ Shape ring(float cx, float cy, float r, float width);
 Shape starShape(float cx, float cy, float rOuter, float rInner, int points, float rotDeg = -90);
 Shape heart(float cx, float cy, float size);
 Shape regularPolygon(float cx, float cy, float r, int sides, float rotDeg);
-Shape halfDisc(float cx, float cy, float r);  // the upper half of a disc, flat side down
+Shape halfDisc(float cx, float cy, float r); // the upper half of a disc, flat side down
 Shape unite(Shape a, Shape b);
 Shape subtract(Shape a, Shape b);
 Shape intersect(Shape a, Shape b);
-Shape grow(Shape s, float by);  // positive grows, negative shrinks
+Shape grow(Shape s, float by); // positive grows, negative shrinks
 
 struct Paint {
     Color c0, c1;
     bool gradient = false;
-    bool radial = false;  // from p0 (c0) out to the distance |p1 - p0| (c1)
-    Pt p0, p1;  // linear gradient from p0 (c0) to p1 (c1), local coordinates
+    bool radial = false; // from p0 (c0) out to the distance |p1 - p0| (c1)
+    Pt p0, p1;           // linear gradient from p0 (c0) to p1 (c1), local coordinates
     Paint(Color c) : c0(c), c1(c) {}
     static Paint linear(Pt a, Color ca, Pt b, Color cb);
     static Paint radialFrom(Pt centre, float radius, Color inner, Color outer);
@@ -59,8 +59,8 @@ struct Paint {
 class Canvas {
 public:
     Canvas(int widthPts, int heightPts, float pixelsPerPoint);
-    int width() const { return w_; }   // pixels
-    int height() const { return h_; }  // pixels
+    int width() const { return w_; }  // pixels
+    int height() const { return h_; } // pixels
     float scale() const { return s_; }
     float widthPts() const { return w_ / s_; }
     float heightPts() const { return h_ / s_; }
@@ -78,11 +78,11 @@ public:
     void scaleBy(float f);
 
     // Text centred at (cx, cy) in world points, fitted into maxWidth; outline in points.
-    void text(const std::string& utf8, float cx, float cy, float sizePts, Color color,
-              float maxWidth = 0, float outlinePts = 0, Color outline = {0, 0, 0, 1});
+    void text(const std::string& utf8, float cx, float cy, float sizePts, Color color, float maxWidth = 0,
+              float outlinePts = 0, Color outline = {0, 0, 0, 1});
 
-    void drawCanvas(const Canvas& src, float x, float y);  // same scale, world points
-    std::array<float, 4> pixel(int x, int y) const;         // premultiplied
+    void drawCanvas(const Canvas& src, float x, float y); // same scale, world points
+    std::array<float, 4> pixel(int x, int y) const;       // premultiplied
     void setPixel(int x, int y, std::array<float, 4> v);
 
     // Bounding box (pixels) of pixels whose alpha is above threshold; empty when w == 0.
@@ -93,12 +93,12 @@ public:
 
     void savePng(const std::string& path) const;
     void saveJpeg(const std::string& path, int quality = 88) const;
-    void saveGreyPng(const std::string& path) const;  // luminance, opaque
-    std::vector<unsigned char> rgb24() const;          // over black
+    void saveGreyPng(const std::string& path) const; // luminance, opaque
+    std::vector<unsigned char> rgb24() const;        // over black
 
 private:
     struct Affine {
-        float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0, k = 1;  // world = [a c e; b d f] local
+        float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0, k = 1; // world = [a c e; b d f] local
     };
     void blend(int x, int y, Color premul, float cover);
     int w_, h_;
@@ -114,4 +114,4 @@ float textWidth(const std::string& utf8, float sizePts);
 // The default label font (bold DejaVu Sans from fonts-dejavu-core).
 std::string labelFontPath();
 
-}  // namespace assetgen
+} // namespace assetgen

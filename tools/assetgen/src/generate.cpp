@@ -50,9 +50,10 @@ std::map<std::string, std::string> readStamp(const fs::path& dir) {
     try {
         nlohmann::json j;
         in >> j;
-        for (auto& [k, v] : j.at("entries").items()) out[k] = v.get<std::string>();
+        for (auto& [k, v] : j.at("entries").items())
+            out[k] = v.get<std::string>();
     } catch (...) {
-        out.clear();  // a damaged stamp only means everything is remade
+        out.clear(); // a damaged stamp only means everything is remade
     }
     return out;
 }
@@ -68,19 +69,20 @@ void writeStamp(const fs::path& dir, const std::map<std::string, std::string>& s
     }
     fs::rename(tmp, dir / kStampFile);
 }
-}  // namespace
+} // namespace
 
-std::string entryHash(const Entry& e) { return fnv64(e.raw.dump() + "|" + ASSETGEN_SOURCE_HASH); }
+std::string entryHash(const Entry& e) {
+    return fnv64(e.raw.dump() + "|" + ASSETGEN_SOURCE_HASH);
+}
 
 void makeEntry(const Entry& e, const Manifest& m, const std::string& outDir) {
     fs::path out(outDir);
-    for (auto& f : outputsOf(e)) fs::create_directories((out / f).parent_path());
+    for (auto& f : outputsOf(e))
+        fs::create_directories((out / f).parent_path());
     fs::path tmpDir = out / ".assetgen-tmp";
     fs::create_directories(tmpDir);
     // Every file is written under a temporary name and renamed, so a stopped run leaves no half file.
-    auto finish = [&](const std::string& rel) {
-        fs::rename(out / (rel + ".part"), out / rel);
-    };
+    auto finish = [&](const std::string& rel) { fs::rename(out / (rel + ".part"), out / rel); };
     if (e.kind == "sheet" || e.kind == "font") {
         makeSheet(e, outDir);
         return;
@@ -91,18 +93,25 @@ void makeEntry(const Entry& e, const Manifest& m, const std::string& outDir) {
             Canvas c(e.width, e.height, static_cast<float>(1 << i));
             paintPicture(c, e);
             std::string part = (out / (rel + ".part")).string();
-            if (e.kind == "jpeg") c.saveJpeg(part);
-            else if (e.kind == "mask") c.saveGreyPng(part);
-            else c.savePng(part);
+            if (e.kind == "jpeg")
+                c.saveJpeg(part);
+            else if (e.kind == "mask")
+                c.saveGreyPng(part);
+            else
+                c.savePng(part);
             finish(rel);
         }
         return;
     }
     std::string part = (out / (e.path + ".part")).string();
-    if (e.kind == "sound") encodeMp3(synthEffect(e.art), part);
-    else if (e.kind == "song") encodeMp3(synthSong(e), part);
-    else if (e.kind == "speech") makeSpeech(e, m, part, tmpDir.string());
-    else if (e.kind == "video") makeVideo(e, m, part, tmpDir.string());
+    if (e.kind == "sound")
+        encodeMp3(synthEffect(e.art), part);
+    else if (e.kind == "song")
+        encodeMp3(synthSong(e), part);
+    else if (e.kind == "speech")
+        makeSpeech(e, m, part, tmpDir.string());
+    else if (e.kind == "video")
+        makeVideo(e, m, part, tmpDir.string());
     finish(e.path);
 }
 
@@ -127,11 +136,13 @@ int generatePack(const Options& opt) {
     for (auto& e : m.entries) {
         if (!opt.only.empty() && e.path.find(opt.only) == std::string::npos) continue;
         bool fresh = !opt.force && stamps.count(e.path) && stamps[e.path] == entryHash(e);
-        for (auto& f : outputsOf(e)) fresh = fresh && fs::exists(out / f);
+        for (auto& f : outputsOf(e))
+            fresh = fresh && fs::exists(out / f);
         if (!fresh) todo.push_back(&e);
     }
     if (todo.empty()) {
-        if (!opt.quiet) std::cout << "assetgen: " << m.entries.size() << " entries up to date in " << opt.outDir << "\n";
+        if (!opt.quiet)
+            std::cout << "assetgen: " << m.entries.size() << " entries up to date in " << opt.outDir << "\n";
         return 0;
     }
     // Name a missing tool before starting, with the package that provides it.
@@ -147,13 +158,14 @@ int generatePack(const Options& opt) {
         std::cerr << "assetgen: " << ex.what() << "\n";
         return 3;
     }
-    std::stable_sort(todo.begin(), todo.end(), [](const Entry* a, const Entry* b) { return cost(*a) > cost(*b); });
+    std::stable_sort(todo.begin(), todo.end(),
+                     [](const Entry* a, const Entry* b) { return cost(*a) > cost(*b); });
 
     unsigned jobs = opt.jobs ? opt.jobs : std::max(1u, std::thread::hardware_concurrency());
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(todo.size()));
     if (!opt.quiet)
-        std::cout << "assetgen: making " << todo.size() << " of " << m.entries.size() << " entries with " << jobs
-                  << " threads into " << opt.outDir << "\n";
+        std::cout << "assetgen: making " << todo.size() << " of " << m.entries.size() << " entries with "
+                  << jobs << " threads into " << opt.outDir << "\n";
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex lock;
@@ -177,8 +189,10 @@ int generatePack(const Options& opt) {
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < jobs; ++i) pool.emplace_back(worker);
-    for (auto& t : pool) t.join();
+    for (unsigned i = 0; i < jobs; ++i)
+        pool.emplace_back(worker);
+    for (auto& t : pool)
+        t.join();
     writeStamp(out, stamps);
     fs::remove_all(out / ".assetgen-tmp", ec);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -190,4 +204,4 @@ int generatePack(const Options& opt) {
     return 0;
 }
 
-}  // namespace assetgen
+} // namespace assetgen

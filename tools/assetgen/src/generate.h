@@ -10,9 +10,9 @@ namespace assetgen {
 struct Options {
     std::string manifest;
     std::string outDir;
-    unsigned jobs = 0;  // 0: one per hardware thread
+    unsigned jobs = 0; // 0: one per hardware thread
     bool force = false;
-    std::string only;   // make only entries whose path contains this
+    std::string only; // make only entries whose path contains this
     bool quiet = false;
 };
 
@@ -25,4 +25,4 @@ void makeEntry(const Entry& e, const Manifest& m, const std::string& outDir);
 // Returns the process exit code.
 int generatePack(const Options& opt);
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -15,7 +15,7 @@ void usage() {
     std::cerr << "usage: assetgen --manifest FILE --out DIR [--jobs N] [--force] [--only TEXT] [--quiet]\n"
                  "  Makes every entry of the manifest that is missing or out of date in DIR.\n";
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     assetgen::Options opt;
@@ -28,12 +28,18 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--manifest") opt.manifest = value();
-        else if (a == "--out") opt.outDir = value();
-        else if (a == "--jobs") opt.jobs = static_cast<unsigned>(std::stoul(value()));
-        else if (a == "--force") opt.force = true;
-        else if (a == "--only") opt.only = value();
-        else if (a == "--quiet") opt.quiet = true;
+        if (a == "--manifest")
+            opt.manifest = value();
+        else if (a == "--out")
+            opt.outDir = value();
+        else if (a == "--jobs")
+            opt.jobs = static_cast<unsigned>(std::stoul(value()));
+        else if (a == "--force")
+            opt.force = true;
+        else if (a == "--only")
+            opt.only = value();
+        else if (a == "--quiet")
+            opt.quiet = true;
         else {
             usage();
             return a == "--help" || a == "-h" ? 0 : 2;
@@ -43,7 +49,7 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);  // a tool that quits early must not take the generator with it
+    std::signal(SIGPIPE, SIG_IGN); // a tool that quits early must not take the generator with it
     // Software surfaces only: no video subsystem, so no display is needed.
     if (SDL_Init(0) != 0 || TTF_Init() != 0) {
         std::cerr << "assetgen: SDL start-up failed: " << SDL_GetError() << "\n";

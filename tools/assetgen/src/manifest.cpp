@@ -9,7 +9,8 @@
 namespace assetgen {
 
 namespace {
-const std::set<std::string> kKinds{"image", "jpeg", "mask", "sheet", "font", "sound", "song", "speech", "video"};
+const std::set<std::string> kKinds{"image", "jpeg", "mask",   "sheet", "font",
+                                   "sound", "song", "speech", "video"};
 
 [[noreturn]] void bad(const std::string& path, const std::string& why) {
     throw std::runtime_error("manifest entry '" + path + "': " + why);
@@ -21,7 +22,7 @@ std::string extensionFor(const std::string& kind) {
     if (kind == "video") return ".mp4";
     return ".png";
 }
-}  // namespace
+} // namespace
 
 bool isPicture(const std::string& kind) {
     return kind == "image" || kind == "jpeg" || kind == "mask" || kind == "sheet" || kind == "font";
@@ -35,9 +36,11 @@ std::string variantPath(const std::string& path, const std::string& suffix) {
 std::vector<std::string> outputsOf(const Entry& e) {
     std::vector<std::string> out;
     if (!isPicture(e.kind)) return {e.path};
-    for (auto& s : kVariantSuffixes) out.push_back(variantPath(e.path, s));
+    for (auto& s : kVariantSuffixes)
+        out.push_back(variantPath(e.path, s));
     if (e.raw.contains("modules")) {
-        for (auto& [suffix, module] : e.raw["modules"].items()) out.push_back(module.get<std::string>());
+        for (auto& [suffix, module] : e.raw["modules"].items())
+            out.push_back(module.get<std::string>());
     } else if (e.raw.contains("module")) {
         out.push_back(e.raw["module"].get<std::string>());
     }
@@ -81,9 +84,11 @@ Manifest parseManifest(const nlohmann::json& doc) {
             e.height = size[1];
         }
         if (e.kind == "sheet" || e.kind == "font") {
-            if (!j.contains("module") || !j["module"].is_string()) bad(e.path, "a sheet needs its 'module' path");
+            if (!j.contains("module") || !j["module"].is_string())
+                bad(e.path, "a sheet needs its 'module' path");
             std::string stem = e.path.substr(0, e.path.size() - 4);
-            if (j["module"].get<std::string>() != stem + ".json") bad(e.path, "its module must be " + stem + ".json");
+            if (j["module"].get<std::string>() != stem + ".json")
+                bad(e.path, "its module must be " + stem + ".json");
         }
         if (e.kind == "speech") {
             for (const char* f : {"name", "lang", "speaker", "text"})
@@ -115,4 +120,4 @@ Manifest loadManifest(const std::string& file) {
     return parseManifest(doc);
 }
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -9,18 +9,18 @@
 namespace assetgen {
 
 struct Entry {
-    std::string path;  // the app's relative path, e.g. images/hud/back-button.png
-    std::string kind;  // image, jpeg, mask, sheet, font, sound, song, speech, video
-    std::string art;   // which painter or synthesiser makes it (empty for speech)
-    int width = 0;     // size in points (pictures), pixels (videos)
+    std::string path; // the app's relative path, e.g. images/hud/back-button.png
+    std::string kind; // image, jpeg, mask, sheet, font, sound, song, speech, video
+    std::string art;  // which painter or synthesiser makes it (empty for speech)
+    int width = 0;    // size in points (pictures), pixels (videos)
     int height = 0;
     nlohmann::json params = nlohmann::json::object();
-    nlohmann::json raw;  // the whole entry as written
+    nlohmann::json raw; // the whole entry as written
 };
 
 struct Manifest {
-    nlohmann::json languages;  // code -> {voice}
-    nlohmann::json speakers;   // dolphin/dira -> {variant, pitch, speed}
+    nlohmann::json languages; // code -> {voice}
+    nlohmann::json speakers;  // dolphin/dira -> {variant, pitch, speed}
     std::vector<Entry> entries;
 };
 
@@ -28,7 +28,7 @@ struct Manifest {
 Manifest loadManifest(const std::string& file);
 Manifest parseManifest(const nlohmann::json& doc);
 
-bool isPicture(const std::string& kind);  // has @2 and @4 variants
+bool isPicture(const std::string& kind); // has @2 and @4 variants
 // "images/a.png" + "@2" -> "images/a@2.png"
 std::string variantPath(const std::string& path, const std::string& suffix);
 // Every file an entry produces (variants and sheet modules included).
@@ -36,4 +36,4 @@ std::vector<std::string> outputsOf(const Entry& e);
 
 inline const std::vector<std::string> kVariantSuffixes{"", "@2", "@4"};
 
-}  // namespace assetgen
+} // namespace assetgen

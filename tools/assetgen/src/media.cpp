@@ -19,31 +19,57 @@ std::string tmpName(const std::string& tmpDir, const std::string& file, const ch
     std::string base = fs::path(file).filename().string();
     return (fs::path(tmpDir) / (base + ext)).string();
 }
-}  // namespace
+} // namespace
 
 void makeSpeech(const Entry& e, const Manifest& m, const std::string& file, const std::string& tmpDir) {
     std::string lang = e.raw["lang"], speaker = e.raw["speaker"];
     const auto& voice = m.languages.at(lang);
     const auto& who = m.speakers.at(speaker);
     std::string wav = tmpName(tmpDir, file, ".wav");
-    runProgram({"espeak-ng", "-v", voice.at("voice").get<std::string>() + "+" + who.value("variant", std::string("m1")), "-p",
-                std::to_string(who.value("pitch", 50)), "-s", std::to_string(who.value("speed", 160)), "-w", wav,
-                e.raw["text"].get<std::string>()});
-    runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", wav, "-af", "apad=pad_dur=0.15",
-                "-ar", std::to_string(kSampleRate), "-ac", "1", "-c:a", "libmp3lame", "-b:a", "64k", "-fflags", "+bitexact",
-                "-map_metadata", "-1", "-f", "mp3", file});
+    runProgram({"espeak-ng", "-v",
+                voice.at("voice").get<std::string>() + "+" + who.value("variant", std::string("m1")), "-p",
+                std::to_string(who.value("pitch", 50)), "-s", std::to_string(who.value("speed", 160)), "-w",
+                wav, e.raw["text"].get<std::string>()});
+    runProgram({"ffmpeg",
+                "-nostdin",
+                "-hide_banner",
+                "-loglevel",
+                "error",
+                "-y",
+                "-i",
+                wav,
+                "-af",
+                "apad=pad_dur=0.15",
+                "-ar",
+                std::to_string(kSampleRate),
+                "-ac",
+                "1",
+                "-c:a",
+                "libmp3lame",
+                "-b:a",
+                "64k",
+                "-fflags",
+                "+bitexact",
+                "-map_metadata",
+                "-1",
+                "-f",
+                "mp3",
+                file});
     fs::remove(wav);
 }
 
 void makeVideo(const Entry& e, const Manifest& m, const std::string& file, const std::string& tmpDir) {
     (void)m;
     std::string lang = e.raw["lang"], pkg = e.raw["package"];
-    if (std::abs(e.width * 27 - e.height * 59) > 27) throw std::runtime_error("a video must be 59:27 (width = height x 59 / 27)");
+    if (std::abs(e.width * 27 - e.height * 59) > 27)
+        throw std::runtime_error("a video must be 59:27 (width = height x 59 / 27)");
     // The sound track is the language's song, synthesised again so the video needs no other entry.
     Entry song;
     song.kind = "song";
-    static const std::map<std::string, std::string> tunes{{"bear", "bear_went_over_the_mountain"}, {"forest", "frere_jacques"},
-                                                          {"spider", "itsy_bitsy_spider"}, {"star", "twinkle_twinkle"}};
+    static const std::map<std::string, std::string> tunes{{"bear", "bear_went_over_the_mountain"},
+                                                          {"forest", "frere_jacques"},
+                                                          {"spider", "itsy_bitsy_spider"},
+                                                          {"star", "twinkle_twinkle"}};
     song.art = tunes.at(pkg);
     song.raw = {{"lang", lang}};
     auto samples = synthSong(song);
@@ -57,18 +83,41 @@ void makeVideo(const Entry& e, const Manifest& m, const std::string& file, const
     Canvas backdrop(w, h, 1);
     drawScene(backdrop, pkg, 2, 0, 0, static_cast<float>(w), static_cast<float>(h));
     backdrop.fill(rect(0, 0, static_cast<float>(w), static_cast<float>(h)), withAlpha(hex("#ffffff"), 0.35f));
-    runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                std::to_string(w) + "x" + std::to_string(h), "-r", std::to_string(fps), "-i", "pipe:0", "-i", wav, "-map", "0:v",
-                "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "26", "-pix_fmt", "yuv420p",
-                "-threads", "1", "-g", "50", "-c:a", "aac", "-b:a", "96k", "-shortest", "-fflags", "+bitexact", "-flags:v",
-                "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1", "-movflags", "+faststart", "-f", "mp4", file},
+    runProgram({"ffmpeg",       "-nostdin",
+                "-hide_banner", "-loglevel",
+                "error",        "-y",
+                "-f",           "rawvideo",
+                "-pix_fmt",     "rgb24",
+                "-s",           std::to_string(w) + "x" + std::to_string(h),
+                "-r",           std::to_string(fps),
+                "-i",           "pipe:0",
+                "-i",           wav,
+                "-map",         "0:v",
+                "-map",         "1:a",
+                "-c:v",         "libx264",
+                "-preset",      "veryfast",
+                "-tune",        "animation",
+                "-crf",         "26",
+                "-pix_fmt",     "yuv420p",
+                "-threads",     "1",
+                "-g",           "50",
+                "-c:a",         "aac",
+                "-b:a",         "96k",
+                "-shortest",    "-fflags",
+                "+bitexact",    "-flags:v",
+                "+bitexact",    "-flags:a",
+                "+bitexact",    "-map_metadata",
+                "-1",           "-movflags",
+                "+faststart",   "-f",
+                "mp4",          file},
                [&](const auto& write) {
                    for (int i = 0; i < frames; ++i) {
                        float t = static_cast<float>(i) / fps;
                        Canvas c(w, h, 1);
                        c.drawCanvas(backdrop, 0, 0);
                        for (int k = 0; k < motifCount(); ++k) {
-                           float x = w * (0.14f + 0.24f * k), y = h * 0.45f - std::abs(std::sin(t * 2.2f + k * 0.8f)) * h * 0.12f;
+                           float x = w * (0.14f + 0.24f * k),
+                                 y = h * 0.45f - std::abs(std::sin(t * 2.2f + k * 0.8f)) * h * 0.12f;
                            c.push();
                            c.translate(x, y);
                            c.rotate(std::sin(t * 1.7f + k) * 12);
@@ -78,7 +127,8 @@ void makeVideo(const Entry& e, const Manifest& m, const std::string& file, const
                        float progress = t * fps / frames;
                        c.fill(roundRect(10, h - 16.0f, w - 20.0f, 8, 4), withAlpha(hex("#000000"), 0.25f));
                        c.fill(roundRect(10, h - 16.0f, (w - 20.0f) * progress, 8, 4), hex("#ff7043"));
-                       float bx = 10 + (w - 20) * progress, by = h - 24 - std::abs(std::sin(t * kPi * 1.7f)) * 16;
+                       float bx = 10 + (w - 20) * progress,
+                             by = h - 24 - std::abs(std::sin(t * kPi * 1.7f)) * 16;
                        c.fill(circle(bx, by, 6), hex("#ffeb3b"));
                        c.stroke(circle(bx, by, 6), 1.5f, hex("#e65100"));
                        auto rgb = c.rgb24();
@@ -88,4 +138,4 @@ void makeVideo(const Entry& e, const Manifest& m, const std::string& file, const
     fs::remove(wav);
 }
 
-}  // namespace assetgen
+} // namespace assetgen

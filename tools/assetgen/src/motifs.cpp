@@ -85,7 +85,8 @@ void pineTree(Canvas& c) {
 void mushroom(Canvas& c) {
     c.fill(roundRect(-12, -2, 24, 44, 8), hex("#f5ead0"));
     c.fill(halfDisc(0, 4, 42), hex("#e03c31"));
-    for (auto [x, y, r] : {std::tuple{-20.0f, -10.0f, 7.0f}, {6.0f, -24.0f, 8.0f}, {24.0f, -6.0f, 6.0f}, {-4.0f, -4.0f, 5.0f}})
+    for (auto [x, y, r] :
+         {std::tuple{-20.0f, -10.0f, 7.0f}, {6.0f, -24.0f, 8.0f}, {24.0f, -6.0f, 6.0f}, {-4.0f, -4.0f, 5.0f}})
         c.fill(circle(x, y, r), kWhite);
     eye(c, -6, 18, 4);
     eye(c, 6, 18, 4);
@@ -120,7 +121,8 @@ void spider(Canvas& c) {
     for (int side : {-1, 1})
         for (int i = 0; i < 4; ++i) {
             float y = -12 + i * 9.0f;
-            c.fill(polyline({{0, y}, {side * 30.0f, y - 16 + i * 4}, {side * 44.0f, y + 14 + i * 3}}, 4), kInk);
+            c.fill(polyline({{0, y}, {side * 30.0f, y - 16 + i * 4}, {side * 44.0f, y + 14 + i * 3}}, 4),
+                   kInk);
         }
     c.fill(ellipse(0, 12, 22, 20), hex("#3b2f4a"));
     c.fill(circle(0, -14, 16), hex("#4a3b5c"));
@@ -143,14 +145,15 @@ void web(Canvas& c) {
         }
         c.fill(polyline(pts, 1.8f), silk);
     }
-    c.fill(circle(22, 20, 6), hex("#8e44ad"));  // a little spider resting
+    c.fill(circle(22, 20, 6), hex("#8e44ad")); // a little spider resting
 }
 
 void sun(Canvas& c) {
     Color s = hex("#ffc107");
     for (int i = 0; i < 12; ++i) {
         float a = i * kPi / 6;
-        c.fill(capsule(std::cos(a) * 30, std::sin(a) * 30, std::cos(a) * 46, std::sin(a) * 46, 6), hex("#ff9800"));
+        c.fill(capsule(std::cos(a) * 30, std::sin(a) * 30, std::cos(a) * 46, std::sin(a) * 46, 6),
+               hex("#ff9800"));
     }
     c.fill(circle(0, 0, 28), s);
     eye(c, -10, -6, 5);
@@ -160,10 +163,12 @@ void sun(Canvas& c) {
 
 void raindrop(Canvas& c) {
     Color cloud = hex("#eceff1");
-    c.fill(unite(unite(circle(-18, -18, 16), circle(4, -26, 20)), unite(circle(24, -16, 14), roundRect(-34, -20, 72, 20, 10))),
+    c.fill(unite(unite(circle(-18, -18, 16), circle(4, -26, 20)),
+                 unite(circle(24, -16, 14), roundRect(-34, -20, 72, 20, 10))),
            cloud);
     for (auto [x, y] : {std::pair{-16.0f, 18.0f}, {6.0f, 28.0f}, {24.0f, 14.0f}}) {
-        c.fill(unite(circle(x, y + 6, 7), polygon({{x - 6.5f, y + 4}, {x, y - 10}, {x + 6.5f, y + 4}})), hex("#29b6f6"));
+        c.fill(unite(circle(x, y + 6, 7), polygon({{x - 6.5f, y + 4}, {x, y - 10}, {x + 6.5f, y + 4}})),
+               hex("#29b6f6"));
     }
 }
 
@@ -216,25 +221,39 @@ struct Palette {
 };
 Palette palette(const std::string& pkg, int index) {
     static const std::map<std::string, std::vector<Palette>> p{
-        {"bear", {{hex("#8fd3ff"), hex("#e0f6ff"), hex("#7cb342")}, {hex("#ffcc80"), hex("#fff3e0"), hex("#8d6e63")},
-                  {hex("#b39ddb"), hex("#ede7f6"), hex("#558b2f")}, {hex("#80deea"), hex("#e0f7fa"), hex("#9ccc65")},
-                  {hex("#ffab91"), hex("#fbe9e7"), hex("#6d4c41")}}},
-        {"forest", {{hex("#a5d6a7"), hex("#e8f5e9"), hex("#33691e")}, {hex("#c5e1a5"), hex("#f1f8e9"), hex("#4e342e")},
-                    {hex("#80cbc4"), hex("#e0f2f1"), hex("#2e7d32")}, {hex("#fff59d"), hex("#fffde7"), hex("#558b2f")},
-                    {hex("#90caf9"), hex("#e3f2fd"), hex("#1b5e20")}}},
-        {"spider", {{hex("#b0bec5"), hex("#eceff1"), hex("#6d4c41")}, {hex("#ce93d8"), hex("#f3e5f5"), hex("#5d4037")},
-                    {hex("#81d4fa"), hex("#e1f5fe"), hex("#827717")}, {hex("#ffe082"), hex("#fff8e1"), hex("#795548")},
-                    {hex("#9fa8da"), hex("#e8eaf6"), hex("#4e342e")}}},
-        {"star", {{hex("#1a237e"), hex("#5c6bc0"), hex("#283593")}, {hex("#311b92"), hex("#7e57c2"), hex("#4527a0")},
-                  {hex("#0d47a1"), hex("#42a5f5"), hex("#1565c0")}, {hex("#4a148c"), hex("#ab47bc"), hex("#6a1b9a")},
-                  {hex("#004d40"), hex("#26a69a"), hex("#00695c")}}},
+        {"bear",
+         {{hex("#8fd3ff"), hex("#e0f6ff"), hex("#7cb342")},
+          {hex("#ffcc80"), hex("#fff3e0"), hex("#8d6e63")},
+          {hex("#b39ddb"), hex("#ede7f6"), hex("#558b2f")},
+          {hex("#80deea"), hex("#e0f7fa"), hex("#9ccc65")},
+          {hex("#ffab91"), hex("#fbe9e7"), hex("#6d4c41")}}},
+        {"forest",
+         {{hex("#a5d6a7"), hex("#e8f5e9"), hex("#33691e")},
+          {hex("#c5e1a5"), hex("#f1f8e9"), hex("#4e342e")},
+          {hex("#80cbc4"), hex("#e0f2f1"), hex("#2e7d32")},
+          {hex("#fff59d"), hex("#fffde7"), hex("#558b2f")},
+          {hex("#90caf9"), hex("#e3f2fd"), hex("#1b5e20")}}},
+        {"spider",
+         {{hex("#b0bec5"), hex("#eceff1"), hex("#6d4c41")},
+          {hex("#ce93d8"), hex("#f3e5f5"), hex("#5d4037")},
+          {hex("#81d4fa"), hex("#e1f5fe"), hex("#827717")},
+          {hex("#ffe082"), hex("#fff8e1"), hex("#795548")},
+          {hex("#9fa8da"), hex("#e8eaf6"), hex("#4e342e")}}},
+        {"star",
+         {{hex("#1a237e"), hex("#5c6bc0"), hex("#283593")},
+          {hex("#311b92"), hex("#7e57c2"), hex("#4527a0")},
+          {hex("#0d47a1"), hex("#42a5f5"), hex("#1565c0")},
+          {hex("#4a148c"), hex("#ab47bc"), hex("#6a1b9a")},
+          {hex("#004d40"), hex("#26a69a"), hex("#00695c")}}},
     };
     auto& list = p.at(pkg);
     return list[static_cast<size_t>((index - 1) % static_cast<int>(list.size()))];
 }
-}  // namespace
+} // namespace
 
-int motifCount() { return 4; }
+int motifCount() {
+    return 4;
+}
 
 void drawMotif(Canvas& c, const std::string& package, int index, float cx, float cy, float size) {
     auto& list = motifs().at(package);
@@ -252,8 +271,10 @@ void drawScene(Canvas& c, const std::string& package, int index, float x, float 
     // Pattern: stars at night for the star package, clouds and dots by day.
     for (int i = 0; i < 28; ++i) {
         float px = x + rng.uniform() * w, py = y + rng.uniform() * h * 0.7f;
-        if (package == "star") c.fill(starShape(px, py, 3 + rng.uniform() * 4, 1.5f, 5), withAlpha(kWhite, 0.85f));
-        else c.fill(circle(px, py, 2 + rng.uniform() * 5), withAlpha(kWhite, 0.45f));
+        if (package == "star")
+            c.fill(starShape(px, py, 3 + rng.uniform() * 4, 1.5f, 5), withAlpha(kWhite, 0.85f));
+        else
+            c.fill(circle(px, py, 2 + rng.uniform() * 5), withAlpha(kWhite, 0.45f));
     }
     // Rolling ground with a stripe pattern, so that every piece has something of its own.
     std::vector<Pt> hill;
@@ -267,7 +288,8 @@ void drawScene(Canvas& c, const std::string& package, int index, float x, float 
     c.fill(polygon(hill), pal.ground);
     for (int i = 0; i < 9; ++i) {
         float sx = x + (i + 0.5f) * w / 9;
-        c.fill(capsule(sx - 10, y + h * 0.86f, sx + 10, y + h * 0.92f, 4), withAlpha(shade(pal.ground, 1.3f), 0.6f));
+        c.fill(capsule(sx - 10, y + h * 0.86f, sx + 10, y + h * 0.92f, 4),
+               withAlpha(shade(pal.ground, 1.3f), 0.6f));
     }
     // A big motif and a ring of small ones, placed differently for every picture.
     int big = (index - 1) % motifCount() + 1;
@@ -275,9 +297,10 @@ void drawScene(Canvas& c, const std::string& package, int index, float x, float 
     for (int i = 0; i < 7; ++i) {
         float mx = x + w * (0.1f + 0.8f * rng.uniform()), my = y + h * (0.12f + 0.74f * rng.uniform());
         if (std::hypot(mx - bx, my - by) < w * 0.22f) continue;
-        drawMotif(c, package, 1 + (big + i) % motifCount(), mx, my, std::min(w, h) * (0.16f + 0.08f * rng.uniform()));
+        drawMotif(c, package, 1 + (big + i) % motifCount(), mx, my,
+                  std::min(w, h) * (0.16f + 0.08f * rng.uniform()));
     }
     drawMotif(c, package, big, bx, by, std::min(w, h) * 0.5f);
 }
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -32,14 +32,17 @@ std::string findProgram(const std::string& name) {
 
 void requireProgram(const std::string& name, const std::string& debianPackage) {
     if (findProgram(name).empty())
-        throw std::runtime_error(name + " was not found on PATH; install the Debian package '" + debianPackage + "'");
+        throw std::runtime_error(name + " was not found on PATH; install the Debian package '" +
+                                 debianPackage + "'");
 }
 
 namespace {
 void runWith(const std::vector<std::string>& argv, const Feeder& feed, FILE* out);
 }
 
-void runProgram(const std::vector<std::string>& argv, const Feeder& feed) { runWith(argv, feed, nullptr); }
+void runProgram(const std::vector<std::string>& argv, const Feeder& feed) {
+    runWith(argv, feed, nullptr);
+}
 
 std::string captureProgram(const std::vector<std::string>& argv) {
     FILE* out = std::tmpfile();
@@ -54,7 +57,8 @@ std::string captureProgram(const std::vector<std::string>& argv) {
     std::rewind(out);
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, out)) > 0)
+        text.append(buf, n);
     std::fclose(out);
     return text;
 }
@@ -64,7 +68,8 @@ void runWith(const std::vector<std::string>& argv, const Feeder& feed, FILE* out
     std::string exe = findProgram(argv.at(0));
     if (exe.empty()) throw std::runtime_error(argv[0] + " was not found on PATH");
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     // Error output goes to an anonymous temporary file, read back on failure.
@@ -77,10 +82,14 @@ void runWith(const std::vector<std::string>& argv, const Feeder& feed, FILE* out
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (feed) posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
-    else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (out) posix_spawn_file_actions_adddup2(&fa, fileno(out), 1);
-    else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (feed)
+        posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (out)
+        posix_spawn_file_actions_adddup2(&fa, fileno(out), 1);
+    else
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, fileno(err), 2);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, args.data(), environ);
@@ -99,7 +108,7 @@ void runWith(const std::vector<std::string>& argv, const Feeder& feed, FILE* out
                 ssize_t k = ::write(inPipe[1], p, n);
                 if (k < 0) {
                     if (errno == EINTR) continue;
-                    writeFailed = true;  // the tool quit early; its status tells why
+                    writeFailed = true; // the tool quit early; its status tells why
                     break;
                 }
                 p += k;
@@ -117,13 +126,15 @@ void runWith(const std::vector<std::string>& argv, const Feeder& feed, FILE* out
         std::rewind(err);
         char buf[512];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, err)) > 0 && text.size() < 4000) text.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, err)) > 0 && text.size() < 4000)
+            text.append(buf, n);
         std::fclose(err);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
         throw std::runtime_error(argv[0] + " failed" + (text.empty() ? std::string() : ": " + text));
     }
     std::fclose(err);
 }
-}  // namespace
+} // namespace
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -21,4 +21,4 @@ void runProgram(const std::vector<std::string>& argv, const Feeder& feed = {});
 // Runs argv and returns what it wrote to its standard output.
 std::string captureProgram(const std::vector<std::string>& argv);
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -10,16 +10,26 @@ namespace assetgen {
 TileSides tileSides(int tile) {
     constexpr Side F = Side::Flat, T = Side::Tab, B = Side::Blank;
     switch (tile) {
-    case 1: return {F, T, T, F};  // top-left corner
-    case 2: return {B, T, F, F};  // bottom-left corner
-    case 3: return {B, F, F, B};  // bottom-right corner
-    case 4: return {F, F, T, B};  // top-right corner
-    case 5: return {B, T, F, B};  // bottom edge
-    case 6: return {B, F, T, B};  // right edge
-    case 7: return {F, T, T, B};  // top edge
-    case 8: return {B, T, T, F};  // left edge
-    case 9: return {B, T, T, B};  // inner
-    default: throw std::runtime_error("no jigsaw tile " + std::to_string(tile));
+    case 1:
+        return {F, T, T, F}; // top-left corner
+    case 2:
+        return {B, T, F, F}; // bottom-left corner
+    case 3:
+        return {B, F, F, B}; // bottom-right corner
+    case 4:
+        return {F, F, T, B}; // top-right corner
+    case 5:
+        return {B, T, F, B}; // bottom edge
+    case 6:
+        return {B, F, T, B}; // right edge
+    case 7:
+        return {F, T, T, B}; // top edge
+    case 8:
+        return {B, T, T, F}; // left edge
+    case 9:
+        return {B, T, T, B}; // inner
+    default:
+        throw std::runtime_error("no jigsaw tile " + std::to_string(tile));
     }
 }
 
@@ -34,7 +44,7 @@ Shape knob(float mx, float my, float nx, float ny, float cell) {
     Shape stem = capsule(ax, ay, cx, cy, neck * 2);
     return unite(head, stem);
 }
-}  // namespace
+} // namespace
 
 Shape jigsawTile(int tile) {
     TileSides s = tileSides(tile);
@@ -43,7 +53,10 @@ Shape jigsawTile(int tile) {
     struct Edge {
         Side side;
         float mx, my, nx, ny;
-    } edges[] = {{s.top, mid, lo, 0, -1}, {s.right, hi, mid, 1, 0}, {s.bottom, mid, hi, 0, 1}, {s.left, lo, mid, -1, 0}};
+    } edges[] = {{s.top, mid, lo, 0, -1},
+                 {s.right, hi, mid, 1, 0},
+                 {s.bottom, mid, hi, 0, 1},
+                 {s.left, lo, mid, -1, 0}};
     for (auto& e : edges) {
         if (e.side == Side::Tab) shape = unite(shape, knob(e.mx, e.my, e.nx, e.ny, cell));
         if (e.side == Side::Blank) shape = subtract(shape, knob(e.mx, e.my, -e.nx, -e.ny, cell));
@@ -52,7 +65,8 @@ Shape jigsawTile(int tile) {
 }
 
 const std::vector<std::string>& shapeNames() {
-    static const std::vector<std::string> names{"circle", "triangle", "star", "heart", "hexagon", "semicircle"};
+    static const std::vector<std::string> names{"circle", "triangle", "star",
+                                                "heart",  "hexagon",  "semicircle"};
     return names;
 }
 
@@ -90,11 +104,12 @@ void paintBevel(Canvas& c, const Shape& s, float band, float strength) {
             float a = std::abs(light) * strength * fade * fade * edge;
             float v = light > 0 ? 1.0f : 0.0f;
             auto p = c.pixel(x, y);
-            for (int i = 0; i < 3; ++i) p[i] = v * a + p[i] * (1 - a);
+            for (int i = 0; i < 3; ++i)
+                p[i] = v * a + p[i] * (1 - a);
             p[3] = a + p[3] * (1 - a);
             c.setPixel(x, y, p);
         }
     }
 }
 
-}  // namespace assetgen
+} // namespace assetgen

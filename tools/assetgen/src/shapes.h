@@ -37,4 +37,4 @@ float shapeMaskRadius(float pictureWidth);
 // A raised edge along a shape's inside: light towards the top left, dark towards the bottom right.
 void paintBevel(Canvas& c, const Shape& s, float bandPts, float strength);
 
-}  // namespace assetgen
+} // namespace assetgen

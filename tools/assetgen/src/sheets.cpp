@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 namespace assetgen {
 
 namespace {
-using CellArt = std::function<void(Canvas& c, float w, float h)>;  // draws one picture at (0, 0)
+using CellArt = std::function<void(Canvas& c, float w, float h)>; // draws one picture at (0, 0)
 
 struct Cell {
-    int x, y, w, h;       // rectangle in the sheet, base pixels
-    int srcW, srcH;       // the untrimmed picture
+    int x, y, w, h; // rectangle in the sheet, base pixels
+    int srcW, srcH; // the untrimmed picture
     int offX = 0, offY = 0;
     CellArt art;
 };
@@ -57,16 +57,16 @@ Plan diraPlan() {
     p.layout.contentW = 1018, p.layout.contentH = 637;
     grid(p, 40, 8, 2, 2, 127, 127, 125, 125, [](int i) -> CellArt {
         Pose pose;
-        if (i < 15) {  // idle: a wave and a blink in the middle
+        if (i < 15) { // idle: a wave and a blink in the middle
             float t = i / 14.0f;
             pose.bob = -std::sin(t * kPi) * 3;
             pose.swing = std::sin(t * kPi);
             pose.eye = (i == 7) ? 0 : (i == 6 || i == 8) ? 0.5f : 1;
-        } else if (i < 27) {  // smile grows in
+        } else if (i < 27) { // smile grows in
             pose.smile = (i - 14) / 12.0f;
             pose.swing = pose.smile * 0.6f;
             pose.bob = -pose.smile * 2;
-        } else {  // talk: the mouth opens and shuts
+        } else { // talk: the mouth opens and shuts
             int k = i - 27;
             pose.mouth = std::abs(std::sin(k * kPi / 4.0f));
             pose.bob = -pose.mouth;
@@ -77,8 +77,10 @@ Plan diraPlan() {
         int q = i % 28;
         frame(p, "Dira/idle_" + pad(i, 4), q < 15 ? q : 28 - q);
     }
-    for (int i = 0; i < 20; ++i) frame(p, "Dira/smile_" + pad(i, 4), 15 + std::min(i, 11));
-    for (int i = 0; i < 13; ++i) frame(p, "Dira/talk_" + pad(i, 4), 27 + i);
+    for (int i = 0; i < 20; ++i)
+        frame(p, "Dira/smile_" + pad(i, 4), 15 + std::min(i, 11));
+    for (int i = 0; i < 13; ++i)
+        frame(p, "Dira/talk_" + pad(i, 4), 27 + i);
     return p;
 }
 
@@ -104,10 +106,14 @@ Plan dolphinPlan() {
         }
         return [pose](Canvas& c, float w, float h) { drawDolphin(c, w / 2, h / 2, 132, pose); };
     });
-    for (int i = 0; i < 26; ++i) frame(p, "Dolphin/blink_" + pad(i, 4), i >= 9 && i < 17 ? i - 9 : 0);
-    for (int i = 0; i < 44; ++i) frame(p, "Dolphin/smile_" + pad(i, 4), 8 + std::min(i / 2, 11));
-    for (int i = 0; i < 44; ++i) frame(p, "Dolphin/swim_" + pad(i, 4), 20 + i % 16);
-    for (int i = 0; i < 13; ++i) frame(p, "Dolphin/talk_" + pad(i, 4), 36 + i);
+    for (int i = 0; i < 26; ++i)
+        frame(p, "Dolphin/blink_" + pad(i, 4), i >= 9 && i < 17 ? i - 9 : 0);
+    for (int i = 0; i < 44; ++i)
+        frame(p, "Dolphin/smile_" + pad(i, 4), 8 + std::min(i / 2, 11));
+    for (int i = 0; i < 44; ++i)
+        frame(p, "Dolphin/swim_" + pad(i, 4), 20 + i % 16);
+    for (int i = 0; i < 13; ++i)
+        frame(p, "Dolphin/talk_" + pad(i, 4), 36 + i);
     return p;
 }
 
@@ -124,7 +130,9 @@ Plan fishPlan() {
         for (int k = 0; k < 10; ++k, ++slot) {
             std::string kind = g.kind;
             float phase = k * 2 * kPi / 10;
-            CellArt art = [kind, phase](Canvas& c, float w, float h) { drawFish(c, kind, w / 2, h / 2, 88, phase); };
+            CellArt art = [kind, phase](Canvas& c, float w, float h) {
+                drawFish(c, kind, w / 2, h / 2, 88, phase);
+            };
             // Trim to the picture's visible pixels, measured at base resolution with a pixel to spare.
             Canvas probe(88, 88, 1);
             art(probe, 88, 88);
@@ -162,8 +170,10 @@ Plan homeDolphinPlan() {
     });
     frame(p, "Dolphin/play_00000", 0);
     frame(p, "Dolphin/play_00013", 1);
-    for (int i = 1; i <= 12; ++i) frame(p, "Dolphin/play_" + pad(i, 5), i + 1);
-    for (int i = 14; i <= 29; ++i) frame(p, "Dolphin/talk_" + pad(i, 5), i);
+    for (int i = 1; i <= 12; ++i)
+        frame(p, "Dolphin/play_" + pad(i, 5), i + 1);
+    for (int i = 14; i <= 29; ++i)
+        frame(p, "Dolphin/talk_" + pad(i, 5), i);
     return p;
 }
 
@@ -185,7 +195,8 @@ Plan diraZidarPlan() {
             drawDira(c, w * 0.36f, h * 0.5f, 160, dira);
         };
     });
-    for (int i = 0; i < 13; ++i) frame(p, "dira_zidar_" + pad(i, 5), i);
+    for (int i = 0; i < 13; ++i)
+        frame(p, "dira_zidar_" + pad(i, 5), i);
     return p;
 }
 
@@ -215,26 +226,30 @@ Plan languagePlan() {
     const std::pair<const char*, Pt> bubbles[] = {{"da", {2, 2}}, {"no", {2, 94}}, {"se", {93, 2}}};
     for (auto& [code, at] : bubbles) {
         std::string cc = code;
-        p.cells.push_back({static_cast<int>(at.x), static_cast<int>(at.y), 89, 90, 89, 90, 0, 0, [cc](Canvas& c, float w, float h) {
-                               Shape body = unite(ellipse(w / 2, h * 0.44f, w / 2 - 2, h * 0.42f),
-                                                  polygon({{w * 0.3f, h * 0.7f}, {w * 0.22f, h - 2}, {w * 0.52f, h * 0.8f}}));
-                               c.fill(grow(body, 1), hex("#0d47a1"));
-                               c.fill(body, hex("#ffffff"));
-                               Shape inner = ellipse(w / 2, h * 0.44f, w / 2 - 12, h * 0.3f);
-                               Canvas flagArt(static_cast<int>(w), static_cast<int>(h), c.scale());
-                               flag(flagArt, cc, 10, h * 0.14f, w - 20, h * 0.6f);
-                               // Clip the flag to the bubble's inside.
-                               for (int y = 0; y < flagArt.height(); ++y)
-                                   for (int x = 0; x < flagArt.width(); ++x) {
-                                       float px = (x + 0.5f) / c.scale(), py = (y + 0.5f) / c.scale();
-                                       float cover = std::clamp(0.5f - inner.d(px, py) * c.scale(), 0.0f, 1.0f);
-                                       auto v = flagArt.pixel(x, y);
-                                       for (auto& ch : v) ch *= cover;
-                                       flagArt.setPixel(x, y, v);
-                                   }
-                               c.drawCanvas(flagArt, 0, 0);
-                               c.stroke(inner, 2, hex("#0d47a1"));
-                           }});
+        p.cells.push_back(
+            {static_cast<int>(at.x), static_cast<int>(at.y), 89, 90, 89, 90, 0, 0,
+             [cc](Canvas& c, float w, float h) {
+                 Shape body =
+                     unite(ellipse(w / 2, h * 0.44f, w / 2 - 2, h * 0.42f),
+                           polygon({{w * 0.3f, h * 0.7f}, {w * 0.22f, h - 2}, {w * 0.52f, h * 0.8f}}));
+                 c.fill(grow(body, 1), hex("#0d47a1"));
+                 c.fill(body, hex("#ffffff"));
+                 Shape inner = ellipse(w / 2, h * 0.44f, w / 2 - 12, h * 0.3f);
+                 Canvas flagArt(static_cast<int>(w), static_cast<int>(h), c.scale());
+                 flag(flagArt, cc, 10, h * 0.14f, w - 20, h * 0.6f);
+                 // Clip the flag to the bubble's inside.
+                 for (int y = 0; y < flagArt.height(); ++y)
+                     for (int x = 0; x < flagArt.width(); ++x) {
+                         float px = (x + 0.5f) / c.scale(), py = (y + 0.5f) / c.scale();
+                         float cover = std::clamp(0.5f - inner.d(px, py) * c.scale(), 0.0f, 1.0f);
+                         auto v = flagArt.pixel(x, y);
+                         for (auto& ch : v)
+                             ch *= cover;
+                         flagArt.setPixel(x, y, v);
+                     }
+                 c.drawCanvas(flagArt, 0, 0);
+                 c.stroke(inner, 2, hex("#0d47a1"));
+             }});
         frame(p, std::string("bubble-") + code, static_cast<int>(p.cells.size()) - 1);
     }
     return p;
@@ -249,13 +264,15 @@ Plan fontPlan(const Entry& e) {
     float size = gh * 0.72f;
     int x = 2, y = 2;
     for (char ch : chars) {
-        if (static_cast<unsigned char>(ch) >= 128) throw std::runtime_error("bitmap font glyphs must be single bytes");
+        if (static_cast<unsigned char>(ch) >= 128)
+            throw std::runtime_error("bitmap font glyphs must be single bytes");
         std::string s(1, ch);
         int w = static_cast<int>(std::ceil(textWidth(s, size))) + 4;
         if (x + w + 2 > e.width) x = 2, y += gh + 2;
         if (y + gh + 2 > e.height) throw std::runtime_error("the glyphs do not fit into the font sheet");
         p.cells.push_back({x, y, w, gh, w, gh, 0, 0, [s, size](Canvas& c, float cw, float chh) {
-                               c.text(s, cw / 2, chh / 2, size, hex("#ffffff"), 0, size * 0.08f, hex("#6a1b9a"));
+                               c.text(s, cw / 2, chh / 2, size, hex("#ffffff"), 0, size * 0.08f,
+                                      hex("#6a1b9a"));
                            }});
         frame(p, ch >= 'a' && ch <= 'z' ? "_" + s : s, static_cast<int>(p.cells.size()) - 1);
         x += w + 2;
@@ -264,18 +281,26 @@ Plan fontPlan(const Entry& e) {
 }
 
 Plan planFor(const Entry& e) {
-    static const std::map<std::string, Plan (*)()> plans{{"dira", diraPlan},           {"dolphin", dolphinPlan},
-                                                         {"fish", fishPlan},           {"home_dolphin", homeDolphinPlan},
-                                                         {"dira_zidar", diraZidarPlan}, {"language_flags", languagePlan}};
+    static const std::map<std::string, Plan (*)()> plans{{"dira", diraPlan},
+                                                         {"dolphin", dolphinPlan},
+                                                         {"fish", fishPlan},
+                                                         {"home_dolphin", homeDolphinPlan},
+                                                         {"dira_zidar", diraZidarPlan},
+                                                         {"language_flags", languagePlan}};
     Plan p;
-    if (e.kind == "font") p = fontPlan(e);
-    else if (auto it = plans.find(e.art); it != plans.end()) p = it->second();
-    else throw std::runtime_error("no sheet layout '" + e.art + "'");
+    if (e.kind == "font")
+        p = fontPlan(e);
+    else if (auto it = plans.find(e.art); it != plans.end())
+        p = it->second();
+    else
+        throw std::runtime_error("no sheet layout '" + e.art + "'");
     if (p.layout.contentW != e.width || p.layout.contentH != e.height)
-        throw std::runtime_error("sheet layout is " + std::to_string(p.layout.contentW) + "x" + std::to_string(p.layout.contentH) +
-                                 ", the manifest says " + std::to_string(e.width) + "x" + std::to_string(e.height));
+        throw std::runtime_error("sheet layout is " + std::to_string(p.layout.contentW) + "x" +
+                                 std::to_string(p.layout.contentH) + ", the manifest says " +
+                                 std::to_string(e.width) + "x" + std::to_string(e.height));
     if (e.raw.contains("frames") && e.raw["frames"].get<size_t>() != p.layout.frames.size())
-        throw std::runtime_error("sheet has " + std::to_string(p.layout.frames.size()) + " frames, the manifest says " +
+        throw std::runtime_error("sheet has " + std::to_string(p.layout.frames.size()) +
+                                 " frames, the manifest says " +
                                  std::to_string(e.raw["frames"].get<size_t>()));
     return p;
 }
@@ -290,15 +315,18 @@ void writeText(const fs::path& file, const std::string& text) {
     }
     fs::rename(part, file);
 }
-}  // namespace
+} // namespace
 
-SheetLayout sheetLayout(const Entry& e) { return planFor(e).layout; }
+SheetLayout sheetLayout(const Entry& e) {
+    return planFor(e).layout;
+}
 
 nlohmann::json sheetModule(const SheetLayout& layout, int factor) {
     nlohmann::json frames = nlohmann::json::array(), index = nlohmann::json::object();
     int n = 0;
     for (auto& f : layout.frames) {
-        nlohmann::json j{{"x", f.x * factor}, {"y", f.y * factor}, {"width", f.w * factor}, {"height", f.h * factor}};
+        nlohmann::json j{
+            {"x", f.x * factor}, {"y", f.y * factor}, {"width", f.w * factor}, {"height", f.h * factor}};
         if (f.trimmed) {
             j["sourceX"] = f.sourceX * factor;
             j["sourceY"] = f.sourceY * factor;
@@ -308,7 +336,10 @@ nlohmann::json sheetModule(const SheetLayout& layout, int factor) {
         frames.push_back(j);
         index[f.name] = ++n;
     }
-    return {{"sheet", {{"frames", frames}, {"sheetContentWidth", layout.contentW * factor}, {"sheetContentHeight", layout.contentH * factor}}},
+    return {{"sheet",
+             {{"frames", frames},
+              {"sheetContentWidth", layout.contentW * factor},
+              {"sheetContentHeight", layout.contentH * factor}}},
             {"frameIndex", index}};
 }
 
@@ -323,7 +354,8 @@ void makeSheet(const Entry& e, const std::string& outDir) {
             cell.art(src, static_cast<float>(cell.srcW), static_cast<float>(cell.srcH));
             for (int y = 0; y < cell.h * f; ++y)
                 for (int x = 0; x < cell.w * f; ++x)
-                    sheet.setPixel(cell.x * f + x, cell.y * f + y, src.pixel(cell.offX * f + x, cell.offY * f + y));
+                    sheet.setPixel(cell.x * f + x, cell.y * f + y,
+                                   src.pixel(cell.offX * f + x, cell.offY * f + y));
         }
         std::string rel = variantPath(e.path, kVariantSuffixes[static_cast<size_t>(i)]);
         sheet.savePng((out / (rel + ".part")).string());
@@ -335,7 +367,8 @@ void makeSheet(const Entry& e, const std::string& outDir) {
             nlohmann::json m = sheetModule(plan.layout, f);
             // The largest flag module records the artwork's own untrimmed size as well.
             if (e.art == "language_flags" && f == 4)
-                for (auto& fr : m["sheet"]["frames"]) fr.update({{"sourceX", 0}, {"sourceY", 0}, {"sourceWidth", 356}, {"sourceHeight", 359}});
+                for (auto& fr : m["sheet"]["frames"])
+                    fr.update({{"sourceX", 0}, {"sourceY", 0}, {"sourceWidth", 356}, {"sourceHeight", 359}});
             writeText(out / module.get<std::string>(), m.dump(1) + "\n");
         }
     } else {
@@ -343,4 +376,4 @@ void makeSheet(const Entry& e, const std::string& outDir) {
     }
 }
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -9,7 +9,8 @@ namespace assetgen {
 class Rng {
 public:
     explicit Rng(const std::string& seed) {
-        for (unsigned char ch : seed) s_ = (s_ ^ ch) * 1099511628211ull;
+        for (unsigned char ch : seed)
+            s_ = (s_ ^ ch) * 1099511628211ull;
     }
     explicit Rng(uint64_t seed) : s_(seed) {}
     uint64_t next() {
@@ -18,7 +19,7 @@ public:
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return z ^ (z >> 31);
     }
-    float uniform() { return static_cast<float>((next() >> 40) / 16777216.0); }  // [0, 1)
+    float uniform() { return static_cast<float>((next() >> 40) / 16777216.0); } // [0, 1)
     float range(float a, float b) { return a + (b - a) * uniform(); }
     int integer(int a, int b) { return a + static_cast<int>(next() % static_cast<uint64_t>(b - a + 1)); }
 
@@ -28,4 +29,4 @@ private:
 
 constexpr float kPi = 3.14159265358979f;
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -19,15 +19,17 @@ namespace {
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::temp_directory_path() / ("assetgen-test-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        path = fs::temp_directory_path() /
+               ("assetgen-test-" + std::to_string(::getpid()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(path);
     }
     ~TempDir() { fs::remove_all(path); }
 };
 
 std::string writeManifest(const fs::path& dir, nlohmann::json entries) {
-    if (!entries.is_array()) entries = nlohmann::json::array({entries});  // a list of one collapses to its entry
+    if (!entries.is_array())
+        entries = nlohmann::json::array({entries}); // a list of one collapses to its entry
     nlohmann::json doc{{"languages", {{"dk", {{"voice", "da"}}}}},
                        {"speakers", {{"dolphin", {{"variant", "m3"}, {"pitch", 70}, {"speed", 150}}}}},
                        {"entries", entries}};
@@ -43,11 +45,18 @@ std::string slurp(const fs::path& file) {
     return s.str();
 }
 
-const nlohmann::json kBubble = {{"path", "images/menu/menu-front-bubble.png"}, {"kind", "image"}, {"size", {20, 20}}, {"art", "bubble"}};
-const nlohmann::json kStar = {{"path", "images/hud/level-complete-star.png"}, {"kind", "image"}, {"size", {28, 28}},
-                              {"art", "particle"}, {"params", {{"shape", "star"}}}};
-const nlohmann::json kButton = {{"path", "images/hud/back-button.png"}, {"kind", "image"}, {"size", {41, 42}},
-                                {"art", "round_button"}, {"params", {{"symbol", "back"}, {"color", "#f39c12"}}}};
+const nlohmann::json kBubble = {
+    {"path", "images/menu/menu-front-bubble.png"}, {"kind", "image"}, {"size", {20, 20}}, {"art", "bubble"}};
+const nlohmann::json kStar = {{"path", "images/hud/level-complete-star.png"},
+                              {"kind", "image"},
+                              {"size", {28, 28}},
+                              {"art", "particle"},
+                              {"params", {{"shape", "star"}}}};
+const nlohmann::json kButton = {{"path", "images/hud/back-button.png"},
+                                {"kind", "image"},
+                                {"size", {41, 42}},
+                                {"art", "round_button"},
+                                {"params", {{"symbol", "back"}, {"color", "#f39c12"}}}};
 
 class Generator : public ::testing::Test {
 protected:
@@ -62,7 +71,7 @@ protected:
     }
     TempDir tmp;
 };
-}  // namespace
+} // namespace
 
 TEST_F(Generator, RemakesOnlyWhatIsMissingOrChanged) {
     std::string m = writeManifest(tmp.path, {kBubble, kButton, kStar});
@@ -87,19 +96,29 @@ TEST_F(Generator, RemakesOnlyWhatIsMissingOrChanged) {
 }
 
 TEST_F(Generator, MakesTheSameBytesEveryTime) {
-    nlohmann::json sound = {{"path", "sounds/sfx_card_flip.mp3"}, {"kind", "sound"}, {"name", "sfx_card_flip"}, {"art", "card_flip"}};
-    nlohmann::json sheet = {{"path", "images/language/language.png"}, {"kind", "sheet"}, {"size", {256, 256}}, {"art", "language_flags"},
-                            {"frames", 3}, {"module", "images/language/language.json"}};
+    nlohmann::json sound = {{"path", "sounds/sfx_card_flip.mp3"},
+                            {"kind", "sound"},
+                            {"name", "sfx_card_flip"},
+                            {"art", "card_flip"}};
+    nlohmann::json sheet = {{"path", "images/language/language.png"},
+                            {"kind", "sheet"},
+                            {"size", {256, 256}},
+                            {"art", "language_flags"},
+                            {"frames", 3},
+                            {"module", "images/language/language.json"}};
     std::string m = writeManifest(tmp.path, {kButton, sound, sheet});
     ASSERT_EQ(run(m, tmp.path / "a"), 0);
     ASSERT_EQ(run(m, tmp.path / "b"), 0);
-    for (const char* f : {"images/hud/back-button@2.png", "sounds/sfx_card_flip.mp3", "images/language/language@4.png",
-                          "images/language/language.json"})
+    for (const char* f : {"images/hud/back-button@2.png", "sounds/sfx_card_flip.mp3",
+                          "images/language/language@4.png", "images/language/language.json"})
         EXPECT_EQ(slurp(tmp.path / "a" / f), slurp(tmp.path / "b" / f)) << f;
 }
 
 TEST_F(Generator, AnEntryItCannotMakeStopsItWithTheEntrysName) {
-    nlohmann::json bad = {{"path", "images/menu/odd.jpg"}, {"kind", "jpeg"}, {"size", {10, 10}}, {"art", "background"},
+    nlohmann::json bad = {{"path", "images/menu/odd.jpg"},
+                          {"kind", "jpeg"},
+                          {"size", {10, 10}},
+                          {"art", "background"},
                           {"params", {{"theme", "volcano"}}}};
     std::string m = writeManifest(tmp.path, {bad});
     testing::internal::CaptureStderr();
@@ -115,8 +134,14 @@ TEST_F(Generator, AMissingToolIsNamedWithItsDebianPackage) {
         nlohmann::json entry;
         const char* tool;
     } cases[] = {
-        {{{"path", "sounds/sfx_drum.mp3"}, {"kind", "sound"}, {"name", "sfx_drum"}, {"art", "drum"}}, "'ffmpeg'"},
-        {{{"path", "sounds_dk/dk_hello.mp3"}, {"kind", "speech"}, {"name", "hello"}, {"lang", "dk"}, {"speaker", "dolphin"}, {"text", "Hej"}},
+        {{{"path", "sounds/sfx_drum.mp3"}, {"kind", "sound"}, {"name", "sfx_drum"}, {"art", "drum"}},
+         "'ffmpeg'"},
+        {{{"path", "sounds_dk/dk_hello.mp3"},
+          {"kind", "speech"},
+          {"name", "hello"},
+          {"lang", "dk"},
+          {"speaker", "dolphin"},
+          {"text", "Hej"}},
          "'espeak-ng'"},
     };
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";

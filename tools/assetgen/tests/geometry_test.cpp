@@ -43,7 +43,7 @@ int spanWidth(const Canvas& c, bool byLuminance) {
     }
     return n;
 }
-}  // namespace
+} // namespace
 
 TEST(Jigsaw, NeighbouringTilesFillEveryPointOfTheirSharedEdgeExactlyOnce) {
     for (auto* grid : {&kFour, &kSix, &kNine}) {
@@ -76,8 +76,13 @@ TEST(Jigsaw, BorderTilesAreFlatOnThePicturesEdge) {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
                 for (float t = 0; t <= 1; t += 0.01f) {
-                    float outside[][2] = {{t * cols * cell, -2}, {t * cols * cell, rows * cell + 2}, {-2, t * rows * cell}, {cols * cell + 2, t * rows * cell}};
-                    for (auto& p : outside) ASSERT_GT(tileDistance((*grid)[r][c], r, c, p[0], p[1]), 0) << "tile " << (*grid)[r][c];
+                    float outside[][2] = {{t * cols * cell, -2},
+                                          {t * cols * cell, rows * cell + 2},
+                                          {-2, t * rows * cell},
+                                          {cols * cell + 2, t * rows * cell}};
+                    for (auto& p : outside)
+                        ASSERT_GT(tileDistance((*grid)[r][c], r, c, p[0], p[1]), 0)
+                            << "tile " << (*grid)[r][c];
                 }
     }
 }
@@ -111,13 +116,20 @@ TEST(Sheets, FramesCarryTheNamesAndNumbersTheAnimationSetsUse) {
         const char* name;
         int number;
     } cases[] = {
-        {"dira", 1018, 637, "Dira/idle_0000", 1},        {"dira", 1018, 637, "Dira/idle_0041", 42},
-        {"dira", 1018, 637, "Dira/smile_0000", 43},      {"dira", 1018, 637, "Dira/talk_0012", 75},
-        {"fish", 247, 864, "blue-fish_00001", 1},        {"fish", 247, 864, "fat-fish_00000", 11},
-        {"fish", 247, 864, "green-fish2_00010", 30},     {"fish", 247, 864, "green-fish_00009", 40},
-        {"home_dolphin", 777, 884, "Dolphin/play_00000", 1}, {"home_dolphin", 777, 884, "Dolphin/play_00013", 2},
-        {"home_dolphin", 777, 884, "Dolphin/play_00001", 3}, {"home_dolphin", 777, 884, "Dolphin/talk_00029", 30},
-        {"dira_zidar", 1010, 1010, "dira_zidar_00012", 13},  {"language_flags", 256, 256, "bubble-se", 3},
+        {"dira", 1018, 637, "Dira/idle_0000", 1},
+        {"dira", 1018, 637, "Dira/idle_0041", 42},
+        {"dira", 1018, 637, "Dira/smile_0000", 43},
+        {"dira", 1018, 637, "Dira/talk_0012", 75},
+        {"fish", 247, 864, "blue-fish_00001", 1},
+        {"fish", 247, 864, "fat-fish_00000", 11},
+        {"fish", 247, 864, "green-fish2_00010", 30},
+        {"fish", 247, 864, "green-fish_00009", 40},
+        {"home_dolphin", 777, 884, "Dolphin/play_00000", 1},
+        {"home_dolphin", 777, 884, "Dolphin/play_00013", 2},
+        {"home_dolphin", 777, 884, "Dolphin/play_00001", 3},
+        {"home_dolphin", 777, 884, "Dolphin/talk_00029", 30},
+        {"dira_zidar", 1010, 1010, "dira_zidar_00012", 13},
+        {"language_flags", 256, 256, "bubble-se", 3},
     };
     for (auto& c : cases) {
         Entry e = pictureEntry("sheet", c.art, c.w, c.h, nlohmann::json::object());
@@ -131,14 +143,16 @@ TEST(Sheets, EveryFrameLiesInsideItsSheetAndTrimmedFramesInsideTheirSource) {
         const char* art;
         int w, h;
         size_t frames;
-    } cases[] = {{"dira", 1018, 637, 75}, {"dolphin", 996, 856, 127}, {"fish", 247, 864, 40},
-                 {"home_dolphin", 777, 884, 30}, {"dira_zidar", 1010, 1010, 13}, {"language_flags", 256, 256, 3}};
+    } cases[] = {{"dira", 1018, 637, 75},        {"dolphin", 996, 856, 127},
+                 {"fish", 247, 864, 40},         {"home_dolphin", 777, 884, 30},
+                 {"dira_zidar", 1010, 1010, 13}, {"language_flags", 256, 256, 3}};
     for (auto& c : cases) {
         Entry e = pictureEntry("sheet", c.art, c.w, c.h, nlohmann::json::object());
         auto layout = sheetLayout(e);
         EXPECT_EQ(layout.frames.size(), c.frames) << c.art;
         for (auto& f : layout.frames) {
-            EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + f.w <= c.w && f.y + f.h <= c.h) << c.art << " " << f.name;
+            EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + f.w <= c.w && f.y + f.h <= c.h)
+                << c.art << " " << f.name;
             if (f.trimmed) {
                 EXPECT_TRUE(f.sourceX + f.w <= f.sourceW && f.sourceY + f.h <= f.sourceH) << f.name;
             }

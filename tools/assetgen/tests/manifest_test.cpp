@@ -18,7 +18,8 @@ const Manifest& manifest() {
 
 std::set<std::string> paths() {
     std::set<std::string> out;
-    for (auto& e : manifest().entries) out.insert(e.path);
+    for (auto& e : manifest().entries)
+        out.insert(e.path);
     return out;
 }
 
@@ -34,14 +35,16 @@ std::vector<std::string> expand(std::string pattern, int count) {
             }
             for (auto& v : values) {
                 std::string q = p;
-                for (size_t at; (at = q.find(key)) != std::string::npos;) q.replace(at, key.size(), v);
+                for (size_t at; (at = q.find(key)) != std::string::npos;)
+                    q.replace(at, key.size(), v);
                 out.push_back(q);
             }
         }
         in = out;
     };
     std::vector<std::string> numbers;
-    for (int i = 1; i <= count; ++i) numbers.push_back(std::to_string(i));
+    for (int i = 1; i <= count; ++i)
+        numbers.push_back(std::to_string(i));
     each("{pkg}", {"bear", "forest", "spider", "star"});
     each("{lang}", {"dk", "se", "no", "nl"});
     each("{n}", numbers);
@@ -51,13 +54,14 @@ std::vector<std::string> expand(std::string pattern, int count) {
 // The sound path rule: "sfx" names are shared, all others live in the language's folder.
 std::string soundPath(const std::string& name, const std::string& lang) {
     std::string sub, base = name;
-    if (auto slash = name.find('/'); slash != std::string::npos) sub = name.substr(0, slash), base = name.substr(slash + 1);
+    if (auto slash = name.find('/'); slash != std::string::npos)
+        sub = name.substr(0, slash), base = name.substr(slash + 1);
     std::string folder = "sounds";
     if (base.compare(0, 3, "sfx") != 0) folder += "_" + lang, base = lang + "_" + base;
     if (base.size() < 4 || base.compare(base.size() - 4, 4, ".mp3") != 0) base += ".mp3";
     return folder + "/" + (sub.empty() ? "" : sub + "/") + base;
 }
-}  // namespace
+} // namespace
 
 TEST(Manifest, ListsEveryFileTheScreensName) {
     struct Case {
@@ -109,21 +113,32 @@ TEST(Manifest, ListsEveryFileTheScreensName) {
     };
     auto all = paths();
     for (auto& c : cases)
-        for (auto& p : expand(c.pattern, c.count)) EXPECT_TRUE(all.count(p)) << p << " (from " << c.pattern << ")";
+        for (auto& p : expand(c.pattern, c.count))
+            EXPECT_TRUE(all.count(p)) << p << " (from " << c.pattern << ")";
 }
 
 TEST(Manifest, SizesInPointsMatchWhatTheScreensAskFor) {
     std::map<std::string, std::pair<int, int>> want{
-        {"images/hud/back-button.png", {41, 42}},           {"images/hud/music-button-on.png", {41, 42}},
-        {"images/menu/background2.jpg", {700, 380}},        {"images/language/song-select-background.jpg", {709, 386}},
-        {"images/memory/bear/bear-memory-1.png", {97, 120}}, {"images/memory/in-game/memory-game-button-easy.png", {50, 50}},
-        {"images/puzzle/star/jigsaw-5.png", {288, 288}},    {"images/puzzle/in-game/in-game-frame.png", {306, 309}},
-        {"images/puzzle/in-game/tile9.png", {222, 222}},    {"images/shapes/heart-slot.png", {130, 130}},
-        {"images/shapes/blocks-game-questionmark.png", {72, 81}}, {"images/parental_gate/gate-box-swipe.png", {360, 61}},
-        {"images_se/parental_gate/gate-headline-se.png", {235, 27}}, {"images_no/parental_gate/gate-no-leftright.png", {360, 62}},
-        {"images_dk/menu/menu-song-btn-dk.png", {144, 49}}, {"images/promo/banner-background-rays.png", {653, 648}},
-        {"images/hud/dira_frames.png", {1018, 637}},        {"images/menu/fish_frames.png", {247, 864}},
-        {"images/menu/home_dolphin_frames.png", {777, 884}}, {"images/menu/dira_zidar_frames.png", {1010, 1010}},
+        {"images/hud/back-button.png", {41, 42}},
+        {"images/hud/music-button-on.png", {41, 42}},
+        {"images/menu/background2.jpg", {700, 380}},
+        {"images/language/song-select-background.jpg", {709, 386}},
+        {"images/memory/bear/bear-memory-1.png", {97, 120}},
+        {"images/memory/in-game/memory-game-button-easy.png", {50, 50}},
+        {"images/puzzle/star/jigsaw-5.png", {288, 288}},
+        {"images/puzzle/in-game/in-game-frame.png", {306, 309}},
+        {"images/puzzle/in-game/tile9.png", {222, 222}},
+        {"images/shapes/heart-slot.png", {130, 130}},
+        {"images/shapes/blocks-game-questionmark.png", {72, 81}},
+        {"images/parental_gate/gate-box-swipe.png", {360, 61}},
+        {"images_se/parental_gate/gate-headline-se.png", {235, 27}},
+        {"images_no/parental_gate/gate-no-leftright.png", {360, 62}},
+        {"images_dk/menu/menu-song-btn-dk.png", {144, 49}},
+        {"images/promo/banner-background-rays.png", {653, 648}},
+        {"images/hud/dira_frames.png", {1018, 637}},
+        {"images/menu/fish_frames.png", {247, 864}},
+        {"images/menu/home_dolphin_frames.png", {777, 884}},
+        {"images/menu/dira_zidar_frames.png", {1010, 1010}},
         {"images/language/language.png", {256, 256}},
     };
     for (auto& e : manifest().entries) {
@@ -161,7 +176,8 @@ TEST(Manifest, EverySpeechLineIsSpokenInEveryLanguageByItsSpeaker) {
         EXPECT_FALSE(e.raw["text"].get<std::string>().empty()) << e.path;
     }
     EXPECT_GE(langs.size(), 60u);
-    for (auto& [name, set] : langs) EXPECT_EQ(set, (std::set<std::string>{"dk", "se", "no", "nl"})) << name;
+    for (auto& [name, set] : langs)
+        EXPECT_EQ(set, (std::set<std::string>{"dk", "se", "no", "nl"})) << name;
 }
 
 TEST(Manifest, RefusesMalformedEntriesNamingThem) {
@@ -175,9 +191,12 @@ TEST(Manifest, RefusesMalformedEntriesNamingThem) {
         {R"({"path":"images/a.png","kind":"image","size":[4,4],"art":"teapot"})", "no way to make"},
         {R"({"path":"images/a.jpg","kind":"image","size":[4,4],"art":"bubble"})", "must end in .png"},
         {R"({"path":"../a.png","kind":"image","size":[4,4],"art":"bubble"})", "relative"},
-        {R"({"path":"sounds_dk/dk_x.mp3","kind":"speech","name":"x","lang":"dk","speaker":"dolphin"})", "needs 'text'"},
-        {R"({"path":"sounds_fr/fr_x.mp3","kind":"speech","name":"x","lang":"fr","speaker":"dolphin","text":"Salut"})", "no voice"},
-        {R"({"path":"images/s.png","kind":"sheet","size":[4,4],"art":"dira","module":"images/other.json"})", "module must be"},
+        {R"({"path":"sounds_dk/dk_x.mp3","kind":"speech","name":"x","lang":"dk","speaker":"dolphin"})",
+         "needs 'text'"},
+        {R"({"path":"sounds_fr/fr_x.mp3","kind":"speech","name":"x","lang":"fr","speaker":"dolphin","text":"Salut"})",
+         "no voice"},
+        {R"({"path":"images/s.png","kind":"sheet","size":[4,4],"art":"dira","module":"images/other.json"})",
+         "module must be"},
     };
     for (auto& c : cases) {
         nlohmann::json doc{{"languages", {{"dk", {{"voice", "da"}}}}},
@@ -188,7 +207,8 @@ TEST(Manifest, RefusesMalformedEntriesNamingThem) {
             ADD_FAILURE() << "accepted " << c.entry;
         } catch (const std::runtime_error& ex) {
             std::string msg = ex.what();
-            EXPECT_NE(msg.find(nlohmann::json::parse(c.entry)["path"].get<std::string>()), std::string::npos) << msg;
+            EXPECT_NE(msg.find(nlohmann::json::parse(c.entry)["path"].get<std::string>()), std::string::npos)
+                << msg;
             EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
         }
     }

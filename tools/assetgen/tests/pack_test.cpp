@@ -34,7 +34,9 @@ struct Free {
 };
 using Surface = std::unique_ptr<SDL_Surface, Free>;
 
-Surface load(const fs::path& file) { return Surface(IMG_Load(file.string().c_str())); }
+Surface load(const fs::path& file) {
+    return Surface(IMG_Load(file.string().c_str()));
+}
 
 nlohmann::json readJson(const fs::path& file) {
     std::ifstream in(file);
@@ -43,11 +45,13 @@ nlohmann::json readJson(const fs::path& file) {
 
 nlohmann::json probe(const fs::path& file) {
     return nlohmann::json::parse(assetgen::captureProgram(
-        {"ffprobe", "-v", "error", "-show_entries", "format=duration:stream=codec_name,codec_type,width,height", "-of", "json",
-         file.string()}));
+        {"ffprobe", "-v", "error", "-show_entries",
+         "format=duration:stream=codec_name,codec_type,width,height", "-of", "json", file.string()}));
 }
 
-double duration(const nlohmann::json& p) { return std::stod(p["format"].value("duration", std::string("0"))); }
+double duration(const nlohmann::json& p) {
+    return std::stod(p["format"].value("duration", std::string("0")));
+}
 
 class Pack : public ::testing::Test {
 protected:
@@ -56,7 +60,7 @@ protected:
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Pack, EveryPictureIsThereAtItsSizeInEveryVariantAndDecodes) {
     int checked = 0;
@@ -64,7 +68,8 @@ TEST_F(Pack, EveryPictureIsThereAtItsSizeInEveryVariantAndDecodes) {
         if (!assetgen::isPicture(e.kind)) continue;
         for (int i = 0; i < 3; ++i) {
             int f = 1 << i;
-            fs::path file = assetDir() / assetgen::variantPath(e.path, assetgen::kVariantSuffixes[static_cast<size_t>(i)]);
+            fs::path file = assetDir() /
+                            assetgen::variantPath(e.path, assetgen::kVariantSuffixes[static_cast<size_t>(i)]);
             Surface s = load(file);
             ASSERT_TRUE(s) << file << ": " << IMG_GetError();
             EXPECT_EQ(s->w, e.width * f) << file;
@@ -109,13 +114,15 @@ TEST_F(Pack, SheetModulesMatchTheirPictures) {
             EXPECT_EQ(frames.size(), e.raw["frames"].get<size_t>()) << e.path;
         }
         for (auto& f : frames) {
-            EXPECT_TRUE(f["x"].get<int>() >= 0 && f["y"].get<int>() >= 0 && f["x"].get<int>() + f["width"].get<int>() <= e.width &&
+            EXPECT_TRUE(f["x"].get<int>() >= 0 && f["y"].get<int>() >= 0 &&
+                        f["x"].get<int>() + f["width"].get<int>() <= e.width &&
                         f["y"].get<int>() + f["height"].get<int>() <= e.height)
                 << e.path << " " << f.dump();
         }
         // frameIndex numbers every frame from 1, each name once.
         std::set<int> numbers;
-        for (auto& [name, n] : m.at("frameIndex").items()) numbers.insert(n.get<int>());
+        for (auto& [name, n] : m.at("frameIndex").items())
+            numbers.insert(n.get<int>());
         EXPECT_EQ(numbers.size(), frames.size()) << e.path;
         EXPECT_EQ(*numbers.begin(), 1) << e.path;
         EXPECT_EQ(*numbers.rbegin(), static_cast<int>(frames.size())) << e.path;
@@ -137,13 +144,16 @@ TEST_F(Pack, LanguageFlagSheetHasExactlyItsRectangles) {
         auto& frames = m["sheet"]["frames"];
         ASSERT_EQ(frames.size(), 3u) << c.module;
         for (int i = 0; i < 3; ++i) {
-            nlohmann::json want{{"x", c.frames[i][0]}, {"y", c.frames[i][1]}, {"width", c.w}, {"height", c.h}};
-            if (c.content == 1024) want.update({{"sourceX", 0}, {"sourceY", 0}, {"sourceWidth", 356}, {"sourceHeight", 359}});
+            nlohmann::json want{
+                {"x", c.frames[i][0]}, {"y", c.frames[i][1]}, {"width", c.w}, {"height", c.h}};
+            if (c.content == 1024)
+                want.update({{"sourceX", 0}, {"sourceY", 0}, {"sourceWidth", 356}, {"sourceHeight", 359}});
             EXPECT_EQ(frames[static_cast<size_t>(i)], want) << c.module << " frame " << i + 1;
         }
         EXPECT_EQ(m["sheet"]["sheetContentWidth"], c.content);
         EXPECT_EQ(m["sheet"]["sheetContentHeight"], c.content);
-        EXPECT_EQ(m["frameIndex"], (nlohmann::json{{"bubble-da", 1}, {"bubble-no", 2}, {"bubble-se", 3}})) << c.module;
+        EXPECT_EQ(m["frameIndex"], (nlohmann::json{{"bubble-da", 1}, {"bubble-no", 2}, {"bubble-se", 3}}))
+            << c.module;
     }
 }
 
