@@ -13,13 +13,30 @@ bool EventTarget::operator==(const EventTarget& o) const {
     return !object_.owner_before(o.object_) && !o.object_.owner_before(object_);
 }
 
+namespace {
+
+void requireContext(const JobContext* context, const char* starter) {
+    if (!context) throw engine::ProgrammingError(std::string(starter) + " needs a job context");
+}
+
+// Handles that have finished are dropped as new ones come, so that a context that lives for the
+// whole run (a HUD piece) holds only what may still run.
+template <class Handle, class Pending>
+void remember(std::optional<std::vector<Handle>>& list, Handle handle, Pending pending) {
+    if (!list) list.emplace();
+    std::erase_if(*list, [&](const Handle& h) { return !pending(h); });
+    list->push_back(handle);
+}
+
+} // namespace
+
 // [SECTION] Timers and transitions
 
 engine::TimerHandle startTimer(App& app, double delay, std::function<void()> callback,
                                std::optional<int> iterations, JobContext* context) {
     if (!callback) throw engine::ProgrammingError("NIL CALLBACK!!!");
+    requireContext(context, "startTimer");
     const int count = !iterations ? 1 : std::max(*iterations, 0); // 0: until cancelled
-    if (!context) return app.rt().startTimer(delay, std::move(callback), count);
 
     // A timer of a context that is gone does nothing, and a repeating one stops itself.
     auto handle = std::make_shared<engine::TimerHandle>();
@@ -31,8 +48,8 @@ engine::TimerHandle startTimer(App& app, double delay, std::function<void()> cal
         callback();
     };
     *handle = app.rt().startTimer(delay, std::move(fn), count);
-    if (!context->autoDisposedTimers) context->autoDisposedTimers.emplace();
-    context->autoDisposedTimers->push_back(*handle);
+    remember(context->autoDisposedTimers, *handle,
+             [&timers = app.rt().timers()](engine::TimerHandle h) { return timers.pending(h); });
     return *handle;
 }
 
@@ -51,6 +68,7 @@ void disposeOfUnfinishedTimersIn(App& app, JobContext* context) {
 
 engine::TransitionHandle startTransition(App& app, const engine::DisplayPtr& object, Transition params,
                                          JobContext* context) {
+    requireContext(context, "startTransition");
     engine::TransitionParams p;
     for (const auto& [name, value] : params.to)
         p.to.emplace_back(engine::propFromName(name), value);
@@ -58,12 +76,12 @@ engine::TransitionHandle startTransition(App& app, const engine::DisplayPtr& obj
     p.delay = params.delay;
     p.easing = params.transition ? params.transition : engine::easing::linear;
     p.onComplete = std::move(params.onComplete);
-    if (context && p.onComplete) p.onComplete = context->lifetime.guard(std::move(p.onComplete));
+    if (p.onComplete) p.onComplete = context->lifetime.guard(std::move(p.onComplete));
     const engine::TransitionHandle h = app.rt().transitionTo(object, std::move(p));
-    if (context) {
-        if (!context->autoDisposedTransitions) context->autoDisposedTransitions.emplace();
-        context->autoDisposedTransitions->push_back(h);
-    }
+    remember(context->autoDisposedTransitions, h,
+             [&transitions = app.rt().transitions()](engine::TransitionHandle t) {
+                 return transitions.pending(t);
+             });
     return h;
 }
 
@@ -86,7 +104,7 @@ namespace {
 
 // The context's list, while the context is there and still has one.
 std::vector<SequencePtr>* contextList(const Sequence& s) {
-    if (!s.context || s.contextAlive.expired() || !s.context->autoDisposedSequences) return nullptr;
+    if (s.contextAlive.expired() || !s.context->autoDisposedSequences) return nullptr;
     return &*s.context->autoDisposedSequences;
 }
 
@@ -104,15 +122,14 @@ void deactivate(App& app, const SequencePtr& s) {
 } // namespace
 
 SequencePtr startSequence(App& app, double totalTime, SequenceOptions options, JobContext* context) {
+    requireContext(context, "startSequence");
     auto s = std::make_shared<Sequence>();
-    if (context) {
-        if (options.onUpdate) options.onUpdate = context->lifetime.guard(std::move(options.onUpdate));
-        if (options.onComplete) options.onComplete = context->lifetime.guard(std::move(options.onComplete));
-        s->context = context;
-        s->contextAlive = context->lifetime.watch();
-        if (!context->autoDisposedSequences) context->autoDisposedSequences.emplace();
-        context->autoDisposedSequences->push_back(s);
-    }
+    if (options.onUpdate) options.onUpdate = context->lifetime.guard(std::move(options.onUpdate));
+    if (options.onComplete) options.onComplete = context->lifetime.guard(std::move(options.onComplete));
+    s->context = context;
+    s->contextAlive = context->lifetime.watch();
+    if (!context->autoDisposedSequences) context->autoDisposedSequences.emplace();
+    context->autoDisposedSequences->push_back(s);
     s->options = std::move(options);
     s->totalTime = totalTime;
     s->timeLeft = totalTime;
@@ -166,7 +183,7 @@ void SequenceStepper::step() {
     for (std::size_t i = 0; i < active_.size(); ++i) {
         const SequencePtr s = active_[i];
         if (!s->active) continue;
-        if (s->context && s->contextAlive.expired()) { // its context is gone: end it quietly
+        if (s->contextAlive.expired()) { // its context is gone: end it quietly
             s->active = false;
             s->options = {};
             continue;

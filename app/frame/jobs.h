@@ -4,10 +4,11 @@
 // context is gone (or its lifetime ended), none of its callbacks runs, even if nobody disposed it.
 //
 // Usage, from a scene (an AppScene is its own job context):
+//
 //   startTimer(app(), 500, [this] { blink(); }, 3, this);
-//   startTransition(app(), card, {.to = {{"xScale", 0}}, .time = 150, .onComplete = [this] { flip(); }},
-//   this); auto onTap = listener([this](engine::TapEvent&) { return pressed(); }); addEventListener(app(),
-//   this, button, "tap", onTap);
+//   startTransition(app(), card, {.to = {{"xScale", 0}}, .onComplete = [this] { flip(); }}, this);
+//   auto onTap = listener([this](engine::TapEvent&) { return pressed(); });
+//   addEventListener(app(), this, button, "tap", onTap);
 #pragma once
 #include "engine/display.h"
 #include "engine/easing.h"
@@ -52,7 +53,7 @@ struct Sequence {
     SequenceOptions options;
     double totalTime = 0;          // ms
     double timeLeft = 0;           // ms, starts at totalTime
-    JobContext* context = nullptr; // read only while contextAlive has not expired
+    JobContext* context = nullptr; // the owner, read only while contextAlive has not expired
     engine::Lifetime::Watch contextAlive;
     bool active = true; // false once finished, stopped or disposed
 };
@@ -123,10 +124,13 @@ struct JobContext {
 
 // [SECTION] Timers and transitions
 
+// Every job is started on a job context, its owner: once the owner is gone, or has disposed of
+// its jobs, the job's callback never runs. A null context is a programming error.
+
 // iterations: absent = once, n > 0 = n times `delay` apart, 0 or less = until cancelled.
 // An empty callback is a programming error ("NIL CALLBACK!!!").
 engine::TimerHandle startTimer(App& app, double delay, std::function<void()> callback,
-                               std::optional<int> iterations = std::nullopt, JobContext* context = nullptr);
+                               std::optional<int> iterations, JobContext* context);
 void disposeOfUnfinishedTimersIn(App& app, JobContext* context);
 
 struct Transition {
@@ -140,13 +144,13 @@ struct Transition {
 };
 // A transition on an object that is removed later ends quietly, without onComplete.
 engine::TransitionHandle startTransition(App& app, const engine::DisplayPtr& object, Transition params,
-                                         JobContext* context = nullptr);
+                                         JobContext* context);
 void disposeOfUnfinishedTransitionsIn(App& app, JobContext* context);
 
 // [SECTION] Sequences
 
 // The first step comes with the next frame tick.
-SequencePtr startSequence(App& app, double totalTime, SequenceOptions options, JobContext* context = nullptr);
+SequencePtr startSequence(App& app, double totalTime, SequenceOptions options, JobContext* context);
 // Ends a sequence early; unless skipComplete, calls its onComplete (never onUpdate). Null: nothing.
 void stopSequence(App& app, const SequencePtr& sequence, bool skipComplete = false);
 // Ends every sequence of the context without any callback.

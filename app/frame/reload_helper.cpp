@@ -22,9 +22,9 @@ engine::SceneOptions backTo(const engine::Json& params) {
 
 void ReloadHelper::show(engine::Phase phase) {
     if (phase != engine::Phase::Did) return;
-    // Not registered on the helper's jobs: the change this timer starts is what destroys the helper.
-    // Guarded all the same, in case some other change left the helper first.
-    startTimer(app(), 100, lifetime.guard([&app = app(), params = params_] {
+    // The platform's timer, registered on no job context: the change it starts is what destroys the
+    // helper. Guarded all the same, in case some other change left the helper first.
+    app().rt().startTimer(100, lifetime.guard([&app = app(), params = params_] {
         gotoScene(app, params.value("sceneName", ""), backTo(params));
     }));
 }

@@ -121,20 +121,20 @@ void Hud::hideAndStopCharacters(bool suppress) {
     characters_->hide();
 }
 
-void Hud::playSpeak(std::vector<SpeakLine> lines, SpeakOptions options) {
-    characters_->speak(std::move(lines), std::move(options));
+void Hud::playSpeak(std::vector<SpeakLine> lines, const JobContext& caller, SpeakOptions options) {
+    characters_->speak(std::move(lines), caller, std::move(options));
 }
-void Hud::playSpeak(SpeakLine line, SpeakOptions options) {
-    characters_->speak(std::move(line), std::move(options));
+void Hud::playSpeak(SpeakLine line, const JobContext& caller, SpeakOptions options) {
+    characters_->speak(std::move(line), caller, std::move(options));
 }
-void Hud::playSpeak(const engine::SoundHandle& sound, SpeakOptions options) {
-    characters_->speak(sound, std::move(options));
+void Hud::playSpeak(const engine::SoundHandle& sound, const JobContext& caller, SpeakOptions options) {
+    characters_->speak(sound, caller, std::move(options));
 }
 std::optional<SpeakSound> Hud::getCurrentSpeakSound() const {
     return characters_->getCurrentSpeakSound();
 }
 void Hud::setCharacterTouchCallback(const std::string& character, CharacterTouchCallback callback,
-                                    JobContext* context) {
+                                    const JobContext& context) {
     characters_->setCharacterTouchCallback(character, std::move(callback), context);
 }
 

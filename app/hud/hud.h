@@ -76,13 +76,14 @@ public:
     void celebrate();
     void stopCelebration();
     void ignoreCharacterTouches(bool flag);
-    void playSpeak(std::vector<SpeakLine> lines, SpeakOptions options = {});
-    void playSpeak(SpeakLine line, SpeakOptions options = {});
-    void playSpeak(const engine::SoundHandle& sound, SpeakOptions options = {});
+    // The caller is the job context (a scene) that options.onComplete belongs to.
+    void playSpeak(std::vector<SpeakLine> lines, const JobContext& caller, SpeakOptions options = {});
+    void playSpeak(SpeakLine line, const JobContext& caller, SpeakOptions options = {});
+    void playSpeak(const engine::SoundHandle& sound, const JobContext& caller, SpeakOptions options = {});
     std::optional<SpeakSound> getCurrentSpeakSound() const;
-    // "dolphin" or "dira"; an empty callback clears it.
+    // "dolphin" or "dira"; an empty callback clears it. The callback runs only while its context lives.
     void setCharacterTouchCallback(const std::string& character, CharacterTouchCallback callback,
-                                   JobContext* context = nullptr);
+                                   const JobContext& context);
 
     // [SECTION] Gate: opens it, then sends the characters off screen.
     void showParentalGate(std::function<void()> successCallback,

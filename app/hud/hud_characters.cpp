@@ -91,11 +91,11 @@ void Characters::transition(std::size_t who, bool in) {
     move.to = {{"x", target.x}, {"y", target.y}};
     move.time = kMoveMs;
     move.transition = in ? engine::easing::outCubic : engine::easing::inCubic;
-    move.onComplete = lifetime.guard([this, who, in] {
+    move.onComplete = [this, who, in] {
         characters_[who].currentTrans = {};
         if (in) entranceEnded(who);
-    });
-    c.currentTrans = startTransition(app_, c.view, std::move(move));
+    };
+    c.currentTrans = startTransition(app_, c.view, std::move(move), this);
 }
 
 void Characters::entranceEnded(std::size_t who) {
@@ -137,23 +137,24 @@ void Characters::idle(std::size_t who) {
         c.sprite->setFrame(1);
     }
     const int delay = app_.random().between(3000, 5000);
-    c.idleTimer = startTimer(app_, delay, lifetime.guard([this, who] {
-        Character& me = characters_[who];
-        me.idleTimer = {};
-        const int pick = app_.random().between(1, static_cast<int>(me.idleAnims.size()));
-        me.sprite->setSequence(me.idleAnims[static_cast<std::size_t>(pick - 1)]);
-        me.sprite->play();
-        idle(who);
-    }));
+    c.idleTimer = startTimer(
+        app_, delay,
+        [this, who] {
+            Character& me = characters_[who];
+            me.idleTimer = {};
+            const int pick = app_.random().between(1, static_cast<int>(me.idleAnims.size()));
+            me.sprite->setSequence(me.idleAnims[static_cast<std::size_t>(pick - 1)]);
+            me.sprite->play();
+            idle(who);
+        },
+        1, this);
 }
 
 // [SECTION] Speech
 
-void Characters::speak(std::vector<SpeakLine> lines, SpeakOptions options) {
-    // The scene's callback is bound to the scene's lifetime now, while the scene is surely there.
-    if (options.context && options.onComplete)
-        options.onComplete = options.context->lifetime.guard(std::move(options.onComplete));
-    options.context = nullptr;
+void Characters::speak(std::vector<SpeakLine> lines, const JobContext& caller, SpeakOptions options) {
+    // The caller's callback is bound to the caller's lifetime now, while the caller is surely there.
+    if (options.onComplete) options.onComplete = caller.lifetime.guard(std::move(options.onComplete));
     auto speak = std::make_shared<Speak>(Speak{.lines = std::move(lines), .options = std::move(options)});
     if (active_) {
         // The active speak ends through its stopped line; the new one waits for that, replacing
@@ -166,14 +167,14 @@ void Characters::speak(std::vector<SpeakLine> lines, SpeakOptions options) {
     startSpeak(std::move(speak));
 }
 
-void Characters::speak(SpeakLine line, SpeakOptions options) {
+void Characters::speak(SpeakLine line, const JobContext& caller, SpeakOptions options) {
     std::vector<SpeakLine> lines;
     lines.push_back(std::move(line));
-    speak(std::move(lines), std::move(options));
+    speak(std::move(lines), caller, std::move(options));
 }
 
-void Characters::speak(const engine::SoundHandle& sound, SpeakOptions options) {
-    speak(SpeakLine{sound, {}, true}, std::move(options));
+void Characters::speak(const engine::SoundHandle& sound, const JobContext& caller, SpeakOptions options) {
+    speak(SpeakLine{sound, {}, true}, caller, std::move(options));
 }
 
 void Characters::startSpeak(SpeakPtr speak) {
@@ -218,9 +219,12 @@ void Characters::playLine(const SpeakPtr& speak, std::size_t index) {
         // one that did not complete. On the next timer pass rather than here, so that a caller's
         // onComplete never runs inside its own speak() and a chain of such lines cannot recurse.
         channel_.reset();
-        startTimer(app_, 0, lifetime.guard([this, speak] {
-            lineCompleted(speak, engine::AudioCompletion{0, false});
-        }));
+        startTimer(
+            app_, 0,
+            [this, speak] {
+                lineCompleted(speak, engine::AudioCompletion{0, false});
+            },
+            1, this);
     }
 
     const std::size_t speaker = line.speaker == "dira" ? kDira : kDolphin;
@@ -317,8 +321,8 @@ std::optional<SpeakSound> Characters::getCurrentSpeakSound() const {
 // [SECTION] Touches
 
 void Characters::setCharacterTouchCallback(const std::string& character, CharacterTouchCallback callback,
-                                           JobContext* context) {
-    if (callback && context) callback = context->lifetime.guard(std::move(callback));
+                                           const JobContext& context) {
+    if (callback) callback = context.lifetime.guard(std::move(callback));
     if (character == "dolphin")
         characters_[kDolphin].touchCallback = std::move(callback);
     else if (character == "dira")

@@ -3,9 +3,8 @@
 // active at a time and one more may wait behind it. They slide in to speak, idle with small random
 // animations, smile for a won level, slide out, and react to touches.
 //
-// Owned by the HUD for the whole run. What a scene hands over is guarded by the scene's lifetime
-// where the scene says so (SpeakOptions::context, the context of a touch callback): such a
-// callback never runs once its scene is gone.
+// Owned by the HUD for the whole run. Every callback a caller hands over (a speak's onComplete, a
+// touch callback) comes with the caller's job context and never runs once that context is gone.
 #pragma once
 #include "app/frame/jobs.h"
 #include "engine/audio.h"
@@ -49,12 +48,9 @@ struct SpeakOptions {
     // When the speak ends: the completion event of its last playback, none when it ended before a
     // line started.
     std::function<void(const std::optional<engine::AudioCompletion>&)> onComplete{};
-    // The job context (a scene) onComplete belongs to: once that context is gone it never runs.
-    JobContext* context = nullptr;
 };
 
-// Handed the App, so that a callback that stays set after its scene has gone needs to hold nothing
-// of that scene.
+// Handed the App, so that a callback reaches the services without holding anything of its own.
 using CharacterTouchCallback = std::function<void(App&)>;
 
 class Characters : public JobContext {
@@ -69,9 +65,10 @@ public:
 
     const std::shared_ptr<engine::Group>& view() const { return group_; }
 
-    void speak(std::vector<SpeakLine> lines, SpeakOptions options = {});
-    void speak(SpeakLine line, SpeakOptions options = {});
-    void speak(const engine::SoundHandle& sound, SpeakOptions options = {});
+    // The caller is the job context (a scene) that options.onComplete belongs to.
+    void speak(std::vector<SpeakLine> lines, const JobContext& caller, SpeakOptions options = {});
+    void speak(SpeakLine line, const JobContext& caller, SpeakOptions options = {});
+    void speak(const engine::SoundHandle& sound, const JobContext& caller, SpeakOptions options = {});
     // Ends the active speak (a pending one still starts after it); suppress drops its onComplete.
     void stopSpeak(bool suppress = false);
     // Both characters slide out; a speak that was waiting for one of them to come in is heard off
@@ -82,10 +79,10 @@ public:
     // The sound of the line being spoken; none between lines and when nothing is spoken.
     std::optional<SpeakSound> getCurrentSpeakSound() const;
     void ignoreCharacterTouches(bool flag) { ignoreTouches_ = flag; }
-    // "dolphin" or "dira"; an empty callback clears it. With a context, the callback runs only while
-    // that context lives; without one it runs on every later screen too.
+    // "dolphin" or "dira"; an empty callback clears it. The callback runs only while its context
+    // lives.
     void setCharacterTouchCallback(const std::string& character, CharacterTouchCallback callback,
-                                   JobContext* context = nullptr);
+                                   const JobContext& context);
 
     // What each character is on screen: its sprite, or an empty stand-in when its sheet is missing.
     const engine::DisplayPtr& dolphinView() const { return characters_[kDolphin].view; }

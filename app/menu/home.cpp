@@ -235,8 +235,7 @@ void Home::splashEnded() {
     options.onComplete = [this](const std::optional<engine::AudioCompletion>&) {
         playIfAny(homeDolphin_, "play");
     };
-    options.context = this;
-    hud.playSpeak(hud::SpeakLine{"dolphin_home_welcome", "dolphin", true}, options);
+    hud.playSpeak(hud::SpeakLine{"dolphin_home_welcome", "dolphin", true}, *this, options);
     hud.showBubbles();
     hud.setBubblesCornersOnly(false);
 }

@@ -193,7 +193,7 @@ std::size_t PackageSelect::centredIndex() const {
 }
 
 void PackageSelect::speakCentredName(const Page& page) {
-    app().pelko().HUD->playSpeak(hud::SpeakLine{page.soundName, "dolphin", true});
+    app().pelko().HUD->playSpeak(hud::SpeakLine{page.soundName, "dolphin", true}, *this);
 }
 
 // [SECTION] Flicks and taps
@@ -366,7 +366,7 @@ void PackageSelect::startPackage(const std::string& packageId) {
     hud.setBubblesCornersOnly(true);
     const int variant = nonRepeatingRandom(app(), 1, 2, "minigame_select");
     hud.playSpeak(hud::SpeakLine{"dolphin_minigame_select_intro_" + std::to_string(variant), "dolphin", true},
-                  keptWithDira());
+                  *this, keptWithDira());
     isGoingToNextScreen_ = false;
 }
 
@@ -474,9 +474,10 @@ void PackageSelect::show(engine::Phase phase) {
         hud.showInfoButton("top");
         hud::SpeakOptions options;
         options.characterOnScreen = "none";
-        hud.playSpeak(hud::SpeakLine{pages_.front().soundName, "dolphin", true}, options);
+        hud.playSpeak(hud::SpeakLine{pages_.front().soundName, "dolphin", true}, *this, options);
     } else {
-        hud.playSpeak(hud::SpeakLine{"dolphin_minigame_select_return_1", "dolphin", true}, keptWithDira());
+        hud.playSpeak(hud::SpeakLine{"dolphin_minigame_select_return_1", "dolphin", true}, *this,
+                      keptWithDira());
     }
     app().pelko().datamanager->unrequireAssignmentModules();
     hud.showMenuHUD();
@@ -495,11 +496,11 @@ void PackageSelect::show(engine::Phase phase) {
     hud.setBubblesCornersOnly(true);
     hud.setCharacterTouchCallback(
         "dira",
-        [](App& a) {
-            a.pelko().HUD->playSpeak(hud::SpeakLine{"dira_minigame_select_touch_1", "dira", true},
+        [this](App& a) {
+            a.pelko().HUD->playSpeak(hud::SpeakLine{"dira_minigame_select_touch_1", "dira", true}, *this,
                                      keptWithDira());
         },
-        this);
+        *this);
 }
 
 void PackageSelect::hide(engine::Phase phase) {
@@ -509,7 +510,7 @@ void PackageSelect::hide(engine::Phase phase) {
         exitListener_.reset();
         hud.stopCharacters(true);
     } else {
-        hud.setCharacterTouchCallback("dira", {});
+        hud.setCharacterTouchCallback("dira", {}, *this);
     }
 }
 

@@ -71,8 +71,7 @@ void Splash::show(Home& scene) {
             hud::SpeakOptions options;
             options.characterOnScreen = "none";
             options.onComplete = [this](const std::optional<engine::AudioCompletion>&) { startOutro(); };
-            options.context = this;
-            app_.pelko().HUD->playSpeak(hud::SpeakLine{"dolphin_intro", "dolphin", true}, options);
+            app_.pelko().HUD->playSpeak(hud::SpeakLine{"dolphin_intro", "dolphin", true}, *this, options);
         },
         std::nullopt, this);
 

@@ -226,7 +226,7 @@ void SoundManager::fade(bool in, std::function<void()> callback) {
         fade_.reset(); // ended: whatever the callback starts is not stopped as "the running fade"
         if (callback) callback();
     });
-    fade_ = startSequence(app_, kFadeMs, std::move(steps));
+    fade_ = startSequence(app_, kFadeMs, std::move(steps), &app_.jobs()); // the music outlives every scene
 }
 
 void SoundManager::stopFade() {

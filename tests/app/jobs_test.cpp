@@ -54,7 +54,8 @@ TEST(Sequences, StepByAFixedTimeAndFinishOnTheStepThatReachesZero) {
 TEST(Sequences, TheEighteenthStepOfThreeHundredMillisecondsIsJustShortOfTheEnd) {
     AppRun run;
     Steps steps;
-    startSequence(run.app(), 300, steps.options());
+    JobContext context;
+    startSequence(run.app(), 300, steps.options(), &context);
     run.frames(19);
     ASSERT_EQ(steps.updates.size(), 19u);
     const SequenceStep& s18 = steps.updates[17];
@@ -137,6 +138,69 @@ TEST(Timers, ATimerWithoutCallbackIsAProgrammingError) {
     }
     EXPECT_EQ(run.rt().timers().size(), before);
     EXPECT_FALSE(context.autoDisposedTimers);
+}
+
+TEST(Jobs, AContextForTheWholeRunHoldsOnlyTheTimersAndTransitionsThatMayStillRun) {
+    AppRun run;
+    JobContext hudPiece; // never disposed, like a HUD piece
+    auto box = run.rt().newRect(0, 0, 10, 10);
+    int fired = 0, completed = 0;
+    for (int i = 0; i < 50; ++i) {
+        startTimer(
+            run.app(), 10, [&] { ++fired; }, 1, &hudPiece);
+        startTransition(run.app(), box, {.to = {{"x", i}}, .time = 10, .onComplete = [&] { ++completed; }},
+                        &hudPiece);
+        run.frames(2);
+    }
+    EXPECT_EQ(fired, 50);
+    EXPECT_EQ(completed, 50);
+    EXPECT_LE(hudPiece.autoDisposedTimers->size(), 1u);
+    EXPECT_LE(hudPiece.autoDisposedTransitions->size(), 1u);
+    // What is pending stays, and is still ended by the disposers.
+    startTimer(
+        run.app(), 500, [&] { ++fired; }, 0, &hudPiece);
+    startTimer(
+        run.app(), 10, [&] { ++fired; }, 1, &hudPiece);
+    disposeOfUnfinishedJobsIn(run.app(), &hudPiece);
+    run.advance(2000);
+    EXPECT_EQ(fired, 50);
+}
+
+TEST(Jobs, AJobWithoutAContextIsAProgrammingErrorAndStartsNothing) {
+    AppRun run;
+    auto box = run.rt().newRect(0, 0, 10, 10);
+    int calls = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> starts = {
+        {"startTimer",
+         [&] {
+             startTimer(
+                 run.app(), 100, [&] { ++calls; }, 1, nullptr);
+         }},
+        {"startTransition",
+         [&] {
+             startTransition(run.app(), box, {.to = {{"x", 5}}, .onComplete = [&] { ++calls; }}, nullptr);
+         }},
+        {"startSequence",
+         [&] {
+             startSequence(run.app(), 100, {{}, [&] { ++calls; }}, nullptr);
+         }},
+    };
+    for (const auto& [name, start] : starts) {
+        SCOPED_TRACE(name);
+        const std::size_t timers = run.rt().timers().size(), transitions = run.rt().transitions().size(),
+                          sequences = run.app().sequences().size();
+        try {
+            start();
+            FAIL() << "no error";
+        } catch (const engine::ProgrammingError& e) {
+            EXPECT_EQ(e.what(), std::string(name) + " needs a job context");
+        }
+        EXPECT_EQ(run.rt().timers().size(), timers);
+        EXPECT_EQ(run.rt().transitions().size(), transitions);
+        EXPECT_EQ(run.app().sequences().size(), sequences);
+    }
+    run.advance(1000);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(Jobs, DisposingANilContextLogsOnceAndDoesNothingElse) {

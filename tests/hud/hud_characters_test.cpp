@@ -103,7 +103,7 @@ TEST(CharactersTest, BothStartOffScreenTheDolphinBelowDira) {
 TEST(CharactersTest, TheSpeakerTalksTheListenerIdlesAndBothSmileOnCelebrate) {
     HudRun run;
     Characters& ch = chars(run);
-    ch.speak(line("dira_touch_1", "dira"), {.characterOnScreen = "none"});
+    ch.speak(line("dira_touch_1", "dira"), run.app().jobs(), {.characterOnScreen = "none"});
     EXPECT_EQ(sprite(ch.diraView())->sequence(), "talk");
     EXPECT_TRUE(sprite(ch.diraView())->isPlaying());
     // A new sprite shows its first sequence, which is one of the dolphin's idle animations.
@@ -127,9 +127,10 @@ TEST(CharactersTest, IdleCharactersPlayTheirIdleAnimationsNowAndThen) {
     HudRun run;
     Characters& ch = chars(run);
     bool done = false;
-    ch.speak(line("dira_touch_1"), {.characterOnScreen = "dolphin_dira",
-                                    .keepOnScreen = true,
-                                    .onComplete = [&](const auto&) { done = true; }});
+    ch.speak(line("dira_touch_1"), run.app().jobs(),
+             {.characterOnScreen = "dolphin_dira", .keepOnScreen = true, .onComplete = [&](const auto&) {
+                  done = true;
+              }});
     ASSERT_TRUE(until(run, [&] { return done; }));
     auto dolphin = sprite(ch.dolphinView()), dira = sprite(ch.diraView());
     EXPECT_TRUE(until(run, [&] {
@@ -145,10 +146,11 @@ TEST(CharactersTest, WithNoCharacterTheLineStartsAtOnceAndTheSoundIsKnownWhileIt
     Characters& ch = chars(run);
     int done = 0;
     std::optional<engine::AudioCompletion> event;
-    ch.speak(line("dolphin_home_welcome"), {.characterOnScreen = "none", .onComplete = [&](const auto& e) {
-                                                ++done;
-                                                event = e;
-                                            }});
+    ch.speak(line("dolphin_home_welcome"), run.app().jobs(),
+             {.characterOnScreen = "none", .onComplete = [&](const auto& e) {
+                  ++done;
+                  event = e;
+              }});
     EXPECT_EQ(plays(run, "dolphin_home_welcome"), 1);
     EXPECT_EQ(run.logCount("\tdolphin_home_welcome\t"), 1);
     EXPECT_EQ(ch.getCurrentSpeakSound(), std::optional<SpeakSound>("dolphin_home_welcome"));
@@ -178,9 +180,10 @@ TEST(CharactersTest, TheFirstLineWaitsForTheEntranceOfItsCharacter) {
         Characters& ch = chars(run);
         settle(run);
         bool done = false;
-        ch.speak(line("dira_touch_1"), {.characterOnScreen = c.on,
-                                        .keepOnScreen = true,
-                                        .onComplete = [&](const auto&) { done = true; }});
+        ch.speak(line("dira_touch_1"), run.app().jobs(),
+                 {.characterOnScreen = c.on, .keepOnScreen = true, .onComplete = [&](const auto&) {
+                      done = true;
+                  }});
         // When the line is asked for, the characters that come in have arrived.
         ASSERT_TRUE(until(run, [&] { return plays(run, "dira_touch_1") > 0; }));
         if (c.dolphinIn) {
@@ -203,6 +206,7 @@ TEST(CharactersTest, LinesPlayInOrderAndASpeakWithoutKeepOnScreenSendsBothOut) {
     Characters& ch = chars(run);
     bool done = false;
     ch.speak(std::vector<SpeakLine>{line("dira_touch_1", "dira"), line("dira_touch_2", "dira")},
+             run.app().jobs(),
              {.characterOnScreen = "dolphin_dira", .onComplete = [&](const auto&) { done = true; }});
     ASSERT_TRUE(until(run, [&] { return done; }));
     const auto played = run.sounds("play");
@@ -221,14 +225,14 @@ TEST(CharactersTest, ANewSpeakStartsBeforeTheOldCallbackRunsUnlessItWasSuppresse
         Characters& ch = chars(run);
         std::vector<std::string> calls;
         ch.speak(
-            line("dolphin_home_welcome"),
+            line("dolphin_home_welcome"), run.app().jobs(),
             {.characterOnScreen = "none", .onComplete = [&](const std::optional<engine::AudioCompletion>& e) {
                  calls.push_back(std::string("old") + (plays(run, "dira_touch_1") > 0 ? " after new" : "") +
                                  (e && !e->completed ? " not completed" : ""));
              }});
         run.frames(5);
         if (suppress) ch.stopSpeak(true);
-        ch.speak(line("dira_touch_1"),
+        ch.speak(line("dira_touch_1"), run.app().jobs(),
                  {.characterOnScreen = "none", .onComplete = [&](const auto&) { calls.push_back("new"); }});
         EXPECT_FALSE(run.sounds("stop").empty()); // the old line stops at once
         ASSERT_TRUE(until(run, [&] { return !calls.empty() && calls.back() == "new"; }));
@@ -245,10 +249,13 @@ TEST(CharactersTest, OfTwoNewSpeaksWhileALinePlaysOnlyTheSecondStarts) {
     Characters& ch = chars(run);
     std::vector<std::string> calls;
     auto record = [&](std::string name) { return [&calls, name](const auto&) { calls.push_back(name); }; };
-    ch.speak(line("dolphin_home_welcome"), {.characterOnScreen = "none", .onComplete = record("first")});
+    ch.speak(line("dolphin_home_welcome"), run.app().jobs(),
+             {.characterOnScreen = "none", .onComplete = record("first")});
     run.frames(5);
-    ch.speak(line("dira_touch_1"), {.characterOnScreen = "none", .onComplete = record("second")});
-    ch.speak(line("dira_touch_2"), {.characterOnScreen = "none", .onComplete = record("third")});
+    ch.speak(line("dira_touch_1"), run.app().jobs(),
+             {.characterOnScreen = "none", .onComplete = record("second")});
+    ch.speak(line("dira_touch_2"), run.app().jobs(),
+             {.characterOnScreen = "none", .onComplete = record("third")});
     ASSERT_TRUE(until(run, [&] { return calls.size() == 2; }));
     run.frames(300);
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
@@ -261,13 +268,13 @@ TEST(CharactersTest, AReplacedSpeakStillWaitingForItsEntrancePlaysItsFirstLineIn
     Characters& ch = chars(run);
     std::vector<std::string> calls;
     std::optional<engine::AudioCompletion> first;
-    ch.speak(std::vector<SpeakLine>{line("dira_touch_1"), line("dira_touch_2")},
+    ch.speak(std::vector<SpeakLine>{line("dira_touch_1"), line("dira_touch_2")}, run.app().jobs(),
              {.characterOnScreen = "dolphin", .onComplete = [&](const auto& e) {
                   calls.push_back("first");
                   first = e;
               }});
     run.frames(3);
-    ch.speak(line("dolphin_home_welcome"),
+    ch.speak(line("dolphin_home_welcome"), run.app().jobs(),
              {.characterOnScreen = "none", .onComplete = [&](const auto&) { calls.push_back("second"); }});
     ASSERT_TRUE(until(run, [&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
@@ -295,12 +302,13 @@ TEST(CharactersTest, StopSpeakDuringTheEntranceEndsTheSpeakAtOnceWithoutItsCallb
         Characters& ch = chars(run);
         settle(run);
         int called = 0, pendingCalled = 0;
-        ch.speak(line("dira_touch_1"), {.characterOnScreen = c.on,
-                                        .keepOnScreen = c.keepOnScreen,
-                                        .onComplete = [&](const auto&) { ++called; }});
+        ch.speak(line("dira_touch_1"), run.app().jobs(),
+                 {.characterOnScreen = c.on, .keepOnScreen = c.keepOnScreen, .onComplete = [&](const auto&) {
+                      ++called;
+                  }});
         run.frames(10);
         if (c.pending)
-            ch.speak(line("dira_touch_2"),
+            ch.speak(line("dira_touch_2"), run.app().jobs(),
                      {.characterOnScreen = "none", .onComplete = [&](const auto&) { ++pendingCalled; }});
         const int ended = run.logCount("\tall speeks ended\t");
         ch.stopSpeak(true);
@@ -331,9 +339,10 @@ TEST(CharactersTest, StopSpeakWithoutASpeakKeepsCharactersThatTheLastSpeakKeptOn
         HudRun run;
         Characters& ch = chars(run);
         bool done = false;
-        ch.speak(line("dira_touch_1"), {.characterOnScreen = "dolphin_dira",
-                                        .keepOnScreen = keep,
-                                        .onComplete = [&](const auto&) { done = true; }});
+        ch.speak(line("dira_touch_1"), run.app().jobs(),
+                 {.characterOnScreen = "dolphin_dira", .keepOnScreen = keep, .onComplete = [&](const auto&) {
+                      done = true;
+                  }});
         ASSERT_TRUE(until(run, [&] { return done; }));
         settle(run);
         ch.stopSpeak();
@@ -350,7 +359,7 @@ TEST(CharactersTest, StopSpeakDuringALineEndsItThroughTheStoppedLine) {
         Characters& ch = chars(run);
         int called = 0;
         std::optional<engine::AudioCompletion> event;
-        ch.speak(std::vector<SpeakLine>{line("dolphin_home_welcome"), line("dira_touch_1")},
+        ch.speak(std::vector<SpeakLine>{line("dolphin_home_welcome"), line("dira_touch_1")}, run.app().jobs(),
                  {.characterOnScreen = "none", .onComplete = [&](const auto& e) {
                       ++called;
                       event = e;
@@ -396,7 +405,7 @@ TEST(CharactersTest, ALineThatCannotBePlayedEndsAtOnceAsNotCompletedAndTheSpeech
                 Characters& ch = chars(run);
                 int called = 0;
                 std::optional<engine::AudioCompletion> event;
-                ch.speak(SpeakLine{c.sound(run), "", true},
+                ch.speak(SpeakLine{c.sound(run), "", true}, run.app().jobs(),
                          {.characterOnScreen = on, .onComplete = [&](const auto& e) {
                               ++called;
                               event = e;
@@ -409,7 +418,7 @@ TEST(CharactersTest, ALineThatCannotBePlayedEndsAtOnceAsNotCompletedAndTheSpeech
                 EXPECT_FALSE(ch.getCurrentSpeakSound());
                 // The characters are free for the next speak.
                 bool next = false;
-                ch.speak(line("dira_touch_1"),
+                ch.speak(line("dira_touch_1"), run.app().jobs(),
                          {.characterOnScreen = "none", .onComplete = [&](const auto&) { next = true; }});
                 EXPECT_TRUE(until(run, [&] { return next; }));
             }
@@ -421,10 +430,10 @@ TEST(CharactersTest, ALineThatCannotBePlayedEndsAtOnceAsNotCompletedAndTheSpeech
                 std::optional<engine::AudioCompletion> event;
                 ch.speak(
                     std::vector<SpeakLine>{SpeakLine{c.sound(run), "", true}, line("dira_touch_1", "dira")},
-                    {.characterOnScreen = on, .onComplete = [&](const auto& e) {
-                         ++called;
-                         event = e;
-                     }});
+                    run.app().jobs(), {.characterOnScreen = on, .onComplete = [&](const auto& e) {
+                                           ++called;
+                                           event = e;
+                                       }});
                 ASSERT_TRUE(until(run, [&] { return called > 0; }));
                 EXPECT_EQ(plays(run, "dira_touch_1"), 1);
                 ASSERT_TRUE(event);
@@ -441,9 +450,10 @@ TEST(CharactersTest, ACallerSpeakingAgainFromTheCallbackOfAnUnplayableLineIsNotC
     std::function<void()> again = [&] {
         ++depth;
         maxDepth = std::max(maxDepth, depth);
-        ch.speak(line("dolphin_no_such_line"), {.characterOnScreen = "none", .onComplete = [&](const auto&) {
-                                                    if (++calls < 50) again();
-                                                }});
+        ch.speak(line("dolphin_no_such_line"), run.app().jobs(),
+                 {.characterOnScreen = "none", .onComplete = [&](const auto&) {
+                      if (++calls < 50) again();
+                  }});
         --depth;
     };
     again();
@@ -468,15 +478,19 @@ TEST(CharactersTest, ATouchDuringASkippableLineEndsTheWholeSpeakAndRunsTheCallba
         ch.speak(
             std::vector<SpeakLine>{line("dolphin_home_welcome", "", c.skippable),
                                    line("dira_touch_1", "dira")},
+            run.app().jobs(),
             {.characterOnScreen = "dolphin_dira", .keepOnScreen = true, .onComplete = [&](const auto& e) {
                  calls.push_back("speak");
                  event = e;
              }});
         bool stoppedFirst = false;
-        ch.setCharacterTouchCallback(c.who, [&](app::App&) {
-            calls.push_back("touch");
-            stoppedFirst = !run.sounds("stop").empty();
-        });
+        ch.setCharacterTouchCallback(
+            c.who,
+            [&](app::App&) {
+                calls.push_back("touch");
+                stoppedFirst = !run.sounds("stop").empty();
+            },
+            run.app().jobs());
         ASSERT_TRUE(until(run, [&] { return plays(run, "dolphin_home_welcome") > 0; }));
         const auto view = c.who == "dira" ? ch.diraView() : ch.dolphinView();
         run.tap(hud_testing::layerPoint(run.hud(), *view).x, hud_testing::layerPoint(run.hud(), *view).y);
@@ -496,8 +510,9 @@ TEST(CharactersTest, ATouchDuringTheEntranceSkipsNothingButRunsTheCallback) {
     settle(run);
     int touched = 0;
     std::optional<engine::AudioCompletion> event;
-    ch.setCharacterTouchCallback("dolphin", [&](app::App&) { ++touched; });
-    ch.speak(line("dira_touch_1"),
+    ch.setCharacterTouchCallback(
+        "dolphin", [&](app::App&) { ++touched; }, run.app().jobs());
+    ch.speak(line("dira_touch_1"), run.app().jobs(),
              {.characterOnScreen = "dolphin", .onComplete = [&](const auto& e) { event = e; }});
     run.frames(12); // well on its way in, not yet arrived
     const engine::Point p = hud_testing::layerPoint(run.hud(), *ch.dolphinView());
@@ -514,9 +529,10 @@ TEST(CharactersTest, IgnoredTouchesPassThroughAndRunNoCallback) {
     Characters& ch = chars(run);
     int touched = 0;
     bool done = false;
-    ch.setCharacterTouchCallback("dira", [&](app::App&) { ++touched; });
+    ch.setCharacterTouchCallback(
+        "dira", [&](app::App&) { ++touched; }, run.app().jobs());
     ch.speak(
-        line("dira_touch_1"),
+        line("dira_touch_1"), run.app().jobs(),
         {.characterOnScreen = "dira", .keepOnScreen = true, .onComplete = [&](const auto&) { done = true; }});
     ASSERT_TRUE(until(run, [&] { return done; }));
     const engine::Point p = hud_testing::layerPoint(run.hud(), *ch.diraView());
@@ -526,7 +542,7 @@ TEST(CharactersTest, IgnoredTouchesPassThroughAndRunNoCallback) {
     ch.ignoreCharacterTouches(false);
     run.tap(p.x, p.y);
     EXPECT_EQ(touched, 1);
-    ch.setCharacterTouchCallback("dira", nullptr);
+    ch.setCharacterTouchCallback("dira", nullptr, run.app().jobs());
     run.tap(p.x, p.y);
     EXPECT_EQ(touched, 1);
 }
@@ -546,7 +562,7 @@ public:
     explicit SpeakerScene(app::App& app) : Speaker(app) { current = this; }
 };
 
-TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButATouchCallbackLeftSetStillDoes) {
+TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButOneOfAnOwnerThatLivesOnStillDoes) {
     HudRun run;
     Characters& ch = chars(run);
     app::registerScene<SpeakerScene>(run.app(), "characters_speaker");
@@ -556,28 +572,30 @@ TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButATouchCallbackLeftSetStillDoes
     Speaker* scene = current;
     ASSERT_TRUE(scene);
 
-    int ranAfterGone = 0, leftSet = 0;
-    ch.speak(line("dolphin_home_welcome"), {.characterOnScreen = "dolphin_dira",
-                                            .keepOnScreen = true,
-                                            .onComplete =
-                                                [scene, &ranAfterGone](const auto&) {
-                                                    ++scene->heard;
-                                                    ++ranAfterGone;
-                                                },
-                                            .context = scene});
+    int ranAfterGone = 0, ownerLives = 0;
+    ch.speak(line("dolphin_home_welcome"), *scene,
+             {.characterOnScreen = "dolphin_dira",
+              .keepOnScreen = true,
+              .onComplete = [scene, &ranAfterGone](const auto&) {
+                  ++scene->heard;
+                  ++ranAfterGone;
+              }});
     ch.setCharacterTouchCallback(
         "dolphin",
         [scene, &ranAfterGone](app::App&) {
             ++scene->heard;
             ++ranAfterGone;
         },
-        scene);
-    // Holds nothing of the scene: it is handed the app.
-    ch.setCharacterTouchCallback("dira", [&leftSet](app::App& app) {
-        ++leftSet;
-        app.pelko().HUD->characters()->speak(SpeakLine{"dira_touch_1", "dira", true},
-                                             {.characterOnScreen = "dira"});
-    });
+        *scene);
+    // Left set by the scene, but owned by the HUD, which stays for the whole run.
+    ch.setCharacterTouchCallback(
+        "dira",
+        [&ownerLives](app::App& app) {
+            ++ownerLives;
+            app.pelko().HUD->characters()->speak(SpeakLine{"dira_touch_1", "dira", true}, *app.pelko().HUD,
+                                                 {.characterOnScreen = "dira"});
+        },
+        run.hud());
 
     ASSERT_TRUE(until(run, [&] { return plays(run, "dolphin_home_welcome") > 0; }));
     app::gotoScene(run.app(), "characters_next");
@@ -590,7 +608,7 @@ TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButATouchCallbackLeftSetStillDoes
     const engine::Point dira = hud_testing::layerPoint(run.hud(), *ch.diraView());
     run.tap(dira.x, dira.y);
     EXPECT_EQ(ranAfterGone, 0);
-    EXPECT_EQ(leftSet, 1);
+    EXPECT_EQ(ownerLives, 1);
     EXPECT_TRUE(until(run, [&] { return plays(run, "dira_touch_1") > 0; }));
 }
 
@@ -602,10 +620,10 @@ TEST(CharactersTest, HideAndStopWithASpeakWaitingBehindOneStillComingInLeavesNoS
         HudRun run;
         Characters& ch = chars(run);
         std::vector<std::string> calls;
-        ch.speak(line("dira_touch_1"),
+        ch.speak(line("dira_touch_1"), run.app().jobs(),
                  {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("first"); }});
         run.frames(3);
-        ch.speak(line("dira_touch_2"),
+        ch.speak(line("dira_touch_2"), run.app().jobs(),
                  {.characterOnScreen = on, .onComplete = [&](const auto&) { calls.push_back("second"); }});
         // The first ends at once, the second starts coming in, and both are sent out.
         run.hud().hideAndStopCharacters();
@@ -616,7 +634,7 @@ TEST(CharactersTest, HideAndStopWithASpeakWaitingBehindOneStillComingInLeavesNoS
         settle(run);
         EXPECT_TRUE(same(at(ch.dolphinView()), dolphinOut(run)));
         EXPECT_TRUE(same(at(ch.diraView()), diraOut(run)));
-        ch.speak(line("dolphin_home_welcome"),
+        ch.speak(line("dolphin_home_welcome"), run.app().jobs(),
                  {.characterOnScreen = "none", .onComplete = [&](const auto&) { calls.push_back("third"); }});
         EXPECT_TRUE(until(run, [&] { return calls.size() == 3; }));
     }

@@ -160,6 +160,7 @@ TEST(ToddlerTest, HalfAnHourOfMashingNeverPassesTheGateNorRunsACallbackTwiceNorG
             const char* on[] = {"dolphin", "dira", "dolphin_dira", "none"};
             const char* lines[] = {"dira_touch_1", "dolphin_home_welcome", "dolphin_no_such_line"};
             characters.speak(app::hud::SpeakLine{lines[n % 3], n % 2 ? "dira" : "dolphin", true},
+                             run.app().jobs(),
                              {.characterOnScreen = on[n % 4],
                               .keepOnScreen = n % 5 == 0,
                               .onComplete = [&speakCalls, speak](const auto&) { ++speakCalls[speak]; }});

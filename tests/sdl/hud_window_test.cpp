@@ -173,7 +173,7 @@ TEST_F(HudWindowTest, CharactersTalkBubblesRiseAndTheGateOpensAndCloses) {
         ++completions;
         lastCompletion = e;
     };
-    hud().playSpeak(app::hud::SpeakLine{kLine, "dolphin"}, std::move(options));
+    hud().playSpeak(app::hud::SpeakLine{kLine, "dolphin"}, app_->jobs(), std::move(options));
 
     std::vector<double> dolphinXs;
     ASSERT_TRUE(until([&] {
