@@ -1,32 +1,18 @@
-// The four games ("shape_matching", "puzzle_game", "play_song", "memory_game") until each is built:
-// a plain screen showing the game's name, which returns to the game selection on the exit button,
-// as every game does when it is left.
+// The stand-in for a game until it is built: a plain screen showing the game's scene name, with
+// the characters sent off. Everything else (the exit back to the game selection, the HUD on show
+// and hide) is the game scene's own.
 #pragma once
-#include "app/frame/scene.h"
-
-#include <string>
+#include "app/games/game_scene.h"
 
 namespace app {
 
-class GamePlaceholder : public AppScene {
+class GamePlaceholder : public GameScene {
 public:
-    GamePlaceholder(App& app, std::string name) : AppScene(app), name_(std::move(name)) {}
-
-    void create(const engine::Json& params) override;
-    void show(engine::Phase phase) override;
-    void hide(engine::Phase phase) override;
-
-    // For the tests: what the game was started with.
-    const std::string& name() const { return name_; }
-    const engine::Json& params() const { return params_; }
+    using GameScene::GameScene;
 
 private:
-    std::string name_;
-    engine::Json params_;
-    Listener exitListener_;
+    void build(const engine::Json& params) override;
+    void didShow() override;
 };
-
-// Registers the four games' scenes.
-void registerGamePlaceholders(App& app);
 
 } // namespace app

@@ -4,7 +4,6 @@
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/frame/utilities.h"
-#include "app/games/puzzle/puzzle_levels.h"
 #include "app/hud/hud.h"
 #include "app/services/datamanager.h"
 #include "app/services/soundmanager.h"
@@ -38,18 +37,6 @@ constexpr std::array<BounceStep, 8> kBounce{{
     {10, 50, 17, -2, engine::easing::inQuad},
     {0, 20, -7, -1, engine::easing::outQuad},
     {10, 20, 7, 0, engine::easing::inQuad},
-}};
-
-struct ButtonPlace {
-    const char* name;
-    const char* scene;
-    double x, y, popDelay;
-};
-constexpr std::array<ButtonPlace, 4> kButtons{{
-    {"blocks", "shape_matching", 375, 50, 50},
-    {"jigsaw", "puzzle_game", 400, 140, 200},
-    {"music", "play_song", 80, 145, 0},
-    {"memory", "memory_game", 340, 220, 400},
 }};
 
 services::PlayOptions atHalfVolume() {
@@ -110,15 +97,18 @@ void PackageSelect::create(const engine::Json& params) {
     addEventListener(app(), this, swipeArea_, "touch",
                      listener([this](engine::TouchEvent& e) { return swipe(e); }));
 
-    for (const ButtonPlace& place : kButtons) {
-        GameButton button{place.name, place.scene, place.popDelay,
-                          newImageAtOriginalSize(
-                              app(), std::string("images/menu/button-") + place.name + "-game.png", &view())};
+    // In the order they pop up, each above the one before.
+    std::array<const GameEntry*, kGameCount> byPop;
+    std::transform(kGames.begin(), kGames.end(), byPop.begin(), [](const GameEntry& g) { return &g; });
+    std::stable_sort(byPop.begin(), byPop.end(),
+                     [](const GameEntry* a, const GameEntry* b) { return a->popDelay < b->popDelay; });
+    for (const GameEntry* game : byPop) {
+        GameButton button{game, newImageAtOriginalSize(app(), std::string(game->buttonImage), &view())};
         if (!button.image) continue;
-        button.image->x = place.x;
-        button.image->y = place.y;
+        button.image->x = game->buttonX;
+        button.image->y = game->buttonY;
         button.image->isVisible = false;
-        button.image->name = std::string("button_") + place.name;
+        button.image->name = "button_" + std::string(game->button);
         const std::size_t index = buttons_.size();
         addEventListener(app(), this, button.image, "touch",
                          listener([this, index](engine::TouchEvent& e) { return touchButton(index, e); }));
@@ -336,11 +326,11 @@ void PackageSelect::popButtons(Page& page) {
                           .onComplete = std::move(then)};
     };
     for (GameButton& b : buttons_) {
-        const bool last = b.name == "memory";
+        const bool last = &b == &buttons_.back(); // the last to pop up
         const std::string packageId = page.packageId;
         auto image = b.image;
         startTransition(app(), image,
-                        grow(1.2, b.popDelay,
+                        grow(1.2, b.game->popDelay,
                              [this, grow, image, last, packageId] {
                                  startTransition(app(), image,
                                                  grow(1, 0,
@@ -380,17 +370,13 @@ bool PackageSelect::touchButton(std::size_t index, engine::TouchEvent& e) {
         app().pelko().soundmanager->loadPlayDispose("sfx_tap_bubble");
     } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
         isGoingToNextScreen_ = true;
-        engine::Json params = engine::Json::object();
-        if (b.name == "jigsaw")
-            params = {{"level", app().random().between(1, getPuzzlesCount())}, {"grade", 1}};
-        else if (b.name == "memory")
-            params = {{"level", 1}};
+        const engine::Json params = b.game->startParams(app());
         startTransition(app(), b.image,
                         {.to = {{"xScale", 1}, {"yScale", 1}},
                          .time = 300,
                          .transition = engine::easing::outCubic,
                          .onComplete =
-                             [this, scene = b.scene, params] {
+                             [this, scene = std::string(b.game->scene), params] {
                                  engine::SceneOptions options;
                                  options.params = params;
                                  gotoScene(app(), scene, options);

@@ -14,6 +14,7 @@
 // in degrees; random from -5 to 5 when absent).
 #pragma once
 #include "app/frame/scene.h"
+#include "app/games/game_catalog.h"
 
 #include <array>
 #include <memory>
@@ -41,9 +42,7 @@ public:
     };
 
     struct GameButton {
-        std::string name;  // "blocks", "jigsaw", "music", "memory"
-        std::string scene; // the game it starts
-        double popDelay = 0;
+        const GameEntry* game; // its row in the catalogue
         std::shared_ptr<engine::Image> image;
     };
 

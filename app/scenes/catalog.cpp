@@ -2,7 +2,7 @@
 
 #include "app/frame/navigation.h"
 #include "app/frame/reload_helper.h"
-#include "app/games/game_placeholder.h"
+#include "app/games/game_catalog.h"
 #include "app/menu/home.h"
 #include "app/menu/package_select.h"
 #include "app/scenes/scene_language.h"
@@ -13,7 +13,7 @@ void registerAppScenes(App& app) {
     registerScene<SceneLanguage>(app, "SceneLanguage");
     registerScene<Home>(app, "home");
     registerScene<PackageSelect>(app, "package_select");
-    registerGamePlaceholders(app);
+    registerGameScenes(app);
     registerScene<ReloadHelper>(app, "reload_helper");
 }
 

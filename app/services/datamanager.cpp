@@ -52,7 +52,7 @@ void DataManager::setModuleData(std::string_view moduleId, engine::Json record) 
 
 void DataManager::unrequireAssignmentModules() {
     app_.rt().scenes().removeHidden();
-    for (const GameModule& game : games)
+    for (const GameEntry& game : games)
         unrequire(app_, std::string(game.scene));
 }
 

@@ -2,6 +2,7 @@
 // settings store), and the way out of the app to the sister app Skorvel, behind the parental gate.
 // Made once the language is known; reached as pelko.datamanager for the rest of the run.
 #pragma once
+#include "app/games/game_catalog.h"
 #include "app/services/settings.h"
 #include "engine/json.h"
 #include "engine/lifetime.h"
@@ -26,14 +27,9 @@ public:
     virtual void showParentalGate(std::function<void()> onSuccess, std::function<void()> onCancel) = 0;
 };
 
-// A game: its module id (the key of its data) and its scene.
-struct GameModule {
-    std::string_view id;
-    std::string_view scene;
-};
-
 class DataManager {
 public:
+    // The module ids of the games in the catalogue, by name, for the callers of getModuleData.
     struct Modules {
         static constexpr std::string_view SING = "sing";
         static constexpr std::string_view MEMORY = "memory";
@@ -41,12 +37,8 @@ public:
         static constexpr std::string_view SHAPES = "shapes";
     };
     static constexpr Modules modules{};
-    static constexpr std::array<GameModule, 4> games{{
-        {Modules::SING, "play_song"},
-        {Modules::MEMORY, "memory_game"},
-        {Modules::PUZZLE, "puzzle_game"},
-        {Modules::SHAPES, "shape_matching"},
-    }};
+    // The games: the catalogue's rows, each with its module id and its scene.
+    static constexpr const std::array<GameEntry, kGameCount>& games = kGames;
     // In the order of the package carousel; every package is open to the child.
     static constexpr std::array<std::string_view, 4> packages{"bear", "forest", "spider", "star"};
 

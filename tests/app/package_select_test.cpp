@@ -1,7 +1,7 @@
 // The package carousel and the game selection on the sim backend over the generated asset pack:
 // the ring's order and positions, flicks against taps, the paging lock, the star's bounce, the zoom
 // into a package and what it blocks, the games' buttons and the way back from a game and to home.
-#include "app/games/game_placeholder.h"
+#include "app/games/game_scene.h"
 #include "app/games/puzzle/puzzle_levels.h"
 #include "app/hud/hud.h"
 #include "app/menu/home.h"
@@ -89,7 +89,7 @@ void zoomIn(AppRun& run) {
 
 const PackageSelect::GameButton& button(AppRun& run, const std::string& name) {
     for (const auto& b : carousel(run).gameButtons())
-        if (b.name == name) return b;
+        if (b.game->button == name) return b;
     throw std::runtime_error("no button " + name);
 }
 
@@ -284,8 +284,8 @@ TEST_F(PackageSelectTest, ATapOnTheMiddlePosterZoomsInAndStartsThePackageAfter85
     for (std::size_t i = 1; i < ps.pages().size(); ++i)
         EXPECT_NEAR(ps.pages()[i].group->alpha, 0.01, 1e-9);
     for (const auto& b : ps.gameButtons()) {
-        EXPECT_TRUE(b.image->isVisible) << b.name;
-        EXPECT_NEAR(b.image->xScale, 1, 1e-9) << b.name;
+        EXPECT_TRUE(b.image->isVisible) << b.game->button;
+        EXPECT_NEAR(b.image->xScale, 1, 1e-9) << b.game->button;
     }
     run->advance(1000);
     EXPECT_EQ(run->plays("bear_mastered"), 1);
@@ -367,7 +367,7 @@ TEST_F(PackageSelectTest, TheJigsawLevelIsAlwaysAPuzzleOfThePackageAndTheMemoryL
         zoomIn(*run);
         run->tap(400, 140);
         run->advance(400);
-        auto* game = dynamic_cast<app::GamePlaceholder*>(run->rt().scenes().current());
+        auto* game = dynamic_cast<app::GameScene*>(run->rt().scenes().current());
         ASSERT_NE(game, nullptr);
         const int level = game->params().at("level");
         EXPECT_GE(level, 1);
@@ -381,7 +381,7 @@ TEST_F(PackageSelectTest, TheJigsawLevelIsAlwaysAPuzzleOfThePackageAndTheMemoryL
     zoomIn(*run);
     run->tap(340, 220);
     run->advance(400);
-    auto* memory = dynamic_cast<app::GamePlaceholder*>(run->rt().scenes().current());
+    auto* memory = dynamic_cast<app::GameScene*>(run->rt().scenes().current());
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(memory->params(), (engine::Json{{"level", 1}}));
 }
@@ -410,7 +410,7 @@ TEST_F(PackageSelectTest, EveryGameReturnsStraightIntoTheZoomedPosterWithItsSong
     for (std::size_t i = 1; i < ps.pages().size(); ++i)
         EXPECT_FALSE(ps.pages()[i].group->isVisible);
     for (const auto& b : ps.gameButtons())
-        EXPECT_TRUE(b.image->isVisible && b.image->xScale == 1) << b.name;
+        EXPECT_TRUE(b.image->isVisible && b.image->xScale == 1) << b.game->button;
     EXPECT_FALSE(ps.bounceArmed());
     run->advance(2000);
     EXPECT_EQ(run->plays("dolphin_minigame_select_return_1"), 1);
@@ -447,7 +447,7 @@ TEST_F(PackageSelectTest, TheExitButtonTurnsTheGameSelectionBackIntoTheSameRing)
     for (const auto& p : ps.pages())
         EXPECT_TRUE(p.group->isVisible && p.group->alpha == 1) << p.packageId;
     for (const auto& b : ps.gameButtons())
-        EXPECT_FALSE(b.image->isVisible) << b.name << " shrunk away and hidden";
+        EXPECT_FALSE(b.image->isVisible) << b.game->button << " shrunk away and hidden";
     EXPECT_FALSE(ps.bounceArmed());
     run->advance(600); // the song fades out before the theme starts
     EXPECT_EQ(run->plays("sfx_music_theme_track02"), 1);

@@ -1,0 +1,39 @@
+#include "app/games/game_catalog.h"
+
+#include "app/frame/app.h"
+#include "app/frame/navigation.h"
+#include "app/frame/random.h"
+#include "app/games/game_placeholder.h"
+#include "app/games/puzzle/puzzle_levels.h"
+
+#include <string>
+
+namespace app {
+
+namespace {
+engine::Json aRandomPuzzle(App& app) {
+    return {{"level", app.random().between(1, getPuzzlesCount())}, {"grade", 1}};
+}
+engine::Json theFirstLevel(App&) {
+    return {{"level", 1}};
+}
+} // namespace
+
+const std::array<GameEntry, kGameCount> kGames{{
+    {"sing", "play_song", "music", "images/menu/button-music-game.png", 80, 145, 0, nullptr,
+     makeGameScene<GamePlaceholder>},
+    {"memory", "memory_game", "memory", "images/menu/button-memory-game.png", 340, 220, 400, theFirstLevel,
+     makeGameScene<GamePlaceholder>},
+    {"puzzle", "puzzle_game", "jigsaw", "images/menu/button-jigsaw-game.png", 400, 140, 200, aRandomPuzzle,
+     makeGameScene<GamePlaceholder>},
+    {"shapes", "shape_matching", "blocks", "images/menu/button-blocks-game.png", 375, 50, 50, nullptr,
+     makeGameScene<GamePlaceholder>},
+}};
+
+void registerGameScenes(App& app) {
+    for (const GameEntry& game : kGames)
+        registerSceneFactory(app, std::string(game.scene),
+                             [&game](App& a) { return game.makeScene(a, game); });
+}
+
+} // namespace app

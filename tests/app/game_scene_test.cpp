@@ -1,0 +1,154 @@
+// The game catalogue and the game scene base on the sim backend over the generated asset pack:
+// every row is a registered scene that the game selection starts with the row's params; every game
+// hides the bubbles, shows the exit button and leaves through it into the game selection; a game's
+// own timers and tweens end with the game, and a leaving game ignores the exit.
+#include "app/games/game_catalog.h"
+#include "app/games/game_scene.h"
+#include "app/hud/hud.h"
+#include "app/hud/hud_bubbles.h"
+#include "app/hud/hud_exit.h"
+#include "app/menu/package_select.h"
+#include "app/services/datamanager.h"
+#include "tests/app/app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using app_testing::AppOptions;
+using app_testing::AppRun;
+
+std::unique_ptr<AppRun> startInGameSelection() {
+    AppOptions o;
+    o.language = "dk";
+    o.assetDir = testing_support::packDir();
+    auto run = std::make_unique<AppRun>(o);
+    run->frames(2);
+    run->app().currentPackageId() = "bear";
+    app::gotoScene(run->app(), "package_select", app_testing::withParams({{"mode", "game_select"}}));
+    run->advance(1000);
+    return run;
+}
+
+void pressExit(AppRun& run) {
+    run.rt().dispatchEvent({"exitButtonTouched", {}});
+    run.frames(1);
+}
+
+bool inGameSelection(AppRun& run) {
+    auto* menu = dynamic_cast<app::PackageSelect*>(run.rt().scenes().current());
+    return menu && menu->mode() == "game_select";
+}
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
+            GTEST_SKIP() << "no asset pack";
+    }
+};
+
+TEST(GameCatalogueTest, EveryGameHasItsOwnDataKeySceneButtonAndPlace) {
+    std::set<std::string_view> ids, scenes, buttons;
+    std::set<std::pair<double, double>> places;
+    for (const app::GameEntry& g : app::kGames) {
+        ids.insert(g.id);
+        scenes.insert(g.scene);
+        buttons.insert(g.button);
+        places.insert({g.buttonX, g.buttonY});
+        EXPECT_NE(g.makeScene, nullptr) << g.id;
+    }
+    EXPECT_EQ(ids.size(), app::kGameCount);
+    EXPECT_EQ(scenes.size(), app::kGameCount);
+    EXPECT_EQ(buttons.size(), app::kGameCount);
+    EXPECT_EQ(places.size(), app::kGameCount);
+    using Modules = app::services::DataManager::Modules;
+    EXPECT_EQ(ids,
+              (std::set<std::string_view>{Modules::SING, Modules::MEMORY, Modules::PUZZLE, Modules::SHAPES}))
+        << "the data manager's module ids are the catalogue's";
+}
+
+TEST_F(GameSceneTest, EveryGameHidesTheBubblesShowsTheExitAndLeavesIntoTheGameSelection) {
+    for (const app::GameEntry& g : app::kGames) {
+        SCOPED_TRACE(std::string(g.id));
+        auto run = startInGameSelection();
+        app::hud::Hud& hud = *run->app().pelko().HUD;
+        ASSERT_TRUE(hud.bubbles().view()->isVisible) << "the game selection shows them";
+        const engine::Json params = g.startParams(run->app());
+        app::gotoScene(run->app(), std::string(g.scene), app_testing::withParams(params));
+        run->advance(1000);
+        auto* game = dynamic_cast<app::GameScene*>(run->rt().scenes().current());
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(&game->entry(), &g);
+        EXPECT_EQ(game->params(), params);
+        EXPECT_FALSE(hud.bubbles().view()->isVisible);
+        EXPECT_TRUE(hud.exitButton().view()->isVisible);
+        EXPECT_FALSE(game->leaving());
+
+        pressExit(*run);
+        EXPECT_TRUE(inGameSelection(*run));
+    }
+}
+
+// A game of the catalogue's kind, for what the base promises every game.
+struct ProbeState {
+    bool timerRan = false, tweenEnded = false, leaveAtShow = false;
+};
+
+class ProbeGame : public app::GameScene {
+public:
+    ProbeGame(app::App& app, const app::GameEntry& entry, ProbeState& state)
+        : GameScene(app, entry), state_(state) {}
+
+private:
+    void build(const engine::Json&) override { box_ = app().rt().newRect(240, 160, 10, 10, &view()); }
+    void didShow() override {
+        after(1000, [this] { state_.timerRan = true; });
+        tween(box_, {.to = {{"x", 300}}, .time = 1000, .onComplete = [this] { state_.tweenEnded = true; }});
+        if (state_.leaveAtShow) setLeaving();
+    }
+
+    ProbeState& state_;
+    std::shared_ptr<engine::Rect> box_;
+};
+
+const app::GameEntry kProbe{"probe", "probe_game", "probe", "", 0, 0, 0, nullptr, nullptr};
+
+std::unique_ptr<AppRun> startProbe(ProbeState& state) {
+    auto run = startInGameSelection();
+    app::registerSceneFactory(run->app(), std::string(kProbe.scene), [&state](app::App& a) {
+        return std::make_unique<ProbeGame>(a, kProbe, state);
+    });
+    app::gotoScene(run->app(), std::string(kProbe.scene));
+    run->frames(1);
+    return run;
+}
+
+TEST_F(GameSceneTest, AGamesTimersAndTweensRunWhileItIsOnScreenAndEndWithIt) {
+    for (const bool exitEarly : {false, true}) {
+        SCOPED_TRACE(exitEarly ? "left after 200 ms" : "stayed");
+        ProbeState state;
+        auto run = startProbe(state);
+        if (exitEarly) {
+            run->advance(200);
+            pressExit(*run);
+            ASSERT_TRUE(inGameSelection(*run));
+        }
+        run->advance(2000);
+        EXPECT_EQ(state.timerRan, !exitEarly);
+        EXPECT_EQ(state.tweenEnded, !exitEarly);
+    }
+}
+
+TEST_F(GameSceneTest, ALeavingGameIgnoresTheExit) {
+    ProbeState state{.leaveAtShow = true};
+    auto run = startProbe(state);
+    pressExit(*run);
+    run->advance(500);
+    EXPECT_EQ(run->rt().scenes().currentName(), "probe_game");
+}
+
+} // namespace
