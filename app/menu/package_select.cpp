@@ -191,12 +191,15 @@ void PackageSelect::speakCentredName(const Page& page) {
 bool PackageSelect::swipe(engine::TouchEvent& e) {
     using engine::TouchPhase;
     cancelStarBounce();
+    const bool released = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled;
+    // Every finger is forgotten when it lifts, whatever the ring is doing then.
+    const bool sawStart = released && flickTouches_.erase(e.id) > 0;
     if (paging_ || isGoingToNextScreen_ || mode_ == "game_select") return false;
     switch (e.phase) {
     case TouchPhase::Began:
         for (Page& p : pages_)
             p.xStart = p.group->x;
-        flickTouch_ = e.id;
+        flickTouches_.insert(e.id);
         return true;
     case TouchPhase::Moved:
         return true;
@@ -204,10 +207,8 @@ bool PackageSelect::swipe(engine::TouchEvent& e) {
     case TouchPhase::Cancelled: {
         const double dx = e.x - e.xStart;
         if (std::abs(dx) <= kFlickDistance) return false; // a tap, for the page below
-        // A flick whose start the ring did not see (it began while the ring was paging) would
-        // step from the positions of an earlier touch.
-        const bool sawStart = flickTouch_ == e.id;
-        flickTouch_.reset();
+        // A flick whose start the ring did not see (it began while the ring was paging, or
+        // before the step of another finger) would step from the positions of an earlier touch.
         if (sawStart) pageStep(dx < 0 ? -1 : 1);
         return true;
     }
@@ -217,6 +218,7 @@ bool PackageSelect::swipe(engine::TouchEvent& e) {
 
 void PackageSelect::pageStep(int direction) {
     paging_ = true;
+    flickTouches_.clear(); // the fingers still down began before this step
     wrapRing(direction < 0);
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         Page& p = pages_[i];

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,8 @@ private:
     std::shared_ptr<engine::Rect> swipeArea_;
     bool paging_ = false;
     bool isGoingToNextScreen_ = false;
-    std::optional<engine::TouchId> flickTouch_; // the touch whose "began" the swipe area took
+    std::set<engine::TouchId>
+        flickTouches_; // the fingers down since the last step whose "began" the ring took
     engine::TimerHandle bounceTimer_;
     engine::TransitionHandle bounceTween_;
     engine::DisplayRef bouncingStar_;

@@ -218,6 +218,32 @@ TEST_F(PackageSelectTest, AFlickThatBeganWhileTheRingWasMovingDoesNotJumpTwoPage
         EXPECT_EQ(std::fmod(x - 240 + 4 * 295, 295.0), 0) << "every page on a ring position";
 }
 
+TEST_F(PackageSelectTest, ATwoFingerFlickStepsOnceOnTheFirstRelease) {
+    struct Case {
+        const char* secondLifts;
+        double afterMs;
+    };
+    for (const Case c : {Case{"inside the lock", 100}, Case{"after the lock", 700}}) {
+        SCOPED_TRACE(c.secondLifts);
+        auto run = startCarousel();
+        run->touch(TouchPhase::Began, 300, 140, 1);
+        run->touch(TouchPhase::Began, 310, 190, 2);
+        run->touch(TouchPhase::Moved, 250, 140, 1);
+        run->touch(TouchPhase::Moved, 260, 190, 2);
+        run->touch(TouchPhase::Ended, 200, 140, 1);
+        EXPECT_TRUE(carousel(*run).paging()) << "the first finger's release steps the ring";
+        run->advance(c.afterMs);
+        run->touch(TouchPhase::Ended, 210, 190, 2);
+        run->advance(600);
+        EXPECT_EQ(middle(*run), "forest") << "one page, not two";
+        for (double x : xs(*run))
+            EXPECT_EQ(std::fmod(x - 240 + 4 * 295, 295.0), 0) << "every page on a ring position";
+        flick(*run, -60); // and the next flick moves on as usual
+        run->advance(600);
+        EXPECT_EQ(middle(*run), "spider");
+    }
+}
+
 TEST_F(PackageSelectTest, ATapBesideTheMiddleDoesNothing) {
     auto run = startCarousel();
     run->tap(450, 140); // the page on the right, cut off by the edge
