@@ -151,7 +151,8 @@ bool DisplayObject::maskShows(const Bitmap& m, Point local) const {
 
 bool DisplayObject::passesMasks(Point content) const {
     for (const DisplayObject* o = this; o; o = o->parent_)
-        if (o->mask && !o->maskShows(*o->mask, o->contentToLocal(content))) return false;
+        if (o->mask && o->isHitTestMasked && !o->maskShows(*o->mask, o->contentToLocal(content)))
+            return false;
     return true;
 }
 

@@ -73,6 +73,9 @@ public:
     // on the object's centre (a group's origin) plus (maskX, maskY). Outside the mask nothing shows.
     std::shared_ptr<const Bitmap> mask;
     double maskX = 0, maskY = 0, maskScaleX = 1, maskScaleY = 1;
+    // A mask hides, it does not clip touches: only with this set does a touch on what the mask
+    // hides (of this object, or of a group's children) pass on to what lies below.
+    bool isHitTestMasked = false;
 
     // Size in points before scaling (groups: their children's extent).
     virtual double width() const = 0;
@@ -100,7 +103,8 @@ public:
     // Axis-aligned box in content space (of the rotated shape, for a rotated object).
     Bounds contentBounds() const;
 
-    // Whether the content point lies on this object, masks included (its own and its ancestors').
+    // Whether the content point lies on this object, within the masks that clip hit tests (its own
+    // and its ancestors', where isHitTestMasked is set).
     virtual bool hitTest(Point content) const;
     // Where the mask's centre lies in local space: the middle of the object's box (a group's
     // origin) moved by (maskX, maskY). The renderer and the hit tests share this rule.

@@ -84,6 +84,33 @@ TEST_F(HomeTest, ATouchOnTheSplashClosesItAndSplashEndedRunsOnce) {
     EXPECT_EQ(run->plays("dolphin_intro"), 1);
 }
 
+TEST_F(HomeTest, TheSplashTakesEveryTouchBesideItsClosedCircle) {
+    // In the first second the circle is closed: a tap anywhere falls on the splash's picture and
+    // cuts the splash short, reaching neither the touch areas nor the sister-app icon under it.
+    for (const bool onIcon : {false, true}) {
+        SCOPED_TRACE(onIcon ? "on the sister-app icon" : "in the middle");
+        auto run = startHome();
+        app::Home* h = home(*run);
+        const engine::Bounds icon = h->skorvelIcon()->contentBounds();
+        // Beside the centre: the closed circle still shows its very centre point.
+        const engine::Point p = onIcon
+                                    ? engine::Point{(icon.xMin + icon.xMax) / 2, (icon.yMin + icon.yMax) / 2}
+                                    : engine::Point{250, 180};
+        run->advance(500);
+        run->tap(p.x, p.y);
+        run->frames(2);
+        EXPECT_EQ(run->plays("sfx_tap_home_characters"), 0);
+        EXPECT_FALSE(run->app().pelko().HUD->parentalGate()->isOpen());
+        ASSERT_EQ(run->rt().scenes().currentName(), "home");
+        ASSERT_NE(h->splash(), nullptr);
+        EXPECT_TRUE(h->splash()->outroStarted());
+        ASSERT_TRUE(runUntilMusic(*run, 3000));
+        run->advance(20000);
+        EXPECT_EQ(run->plays("dolphin_intro"), 1);
+        EXPECT_EQ(run->plays("dolphin_home_welcome"), 1);
+    }
+}
+
 TEST_F(HomeTest, SkipSplashComesBackIdleWithoutSpeechOrMusic) {
     auto run = startHome();
     runUntilMusic(*run, 20000);

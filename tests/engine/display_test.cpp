@@ -100,6 +100,7 @@ TEST(Display, AnchoredGroupsPlaceTheirBoxByTheAnchor) {
     EXPECT_FALSE(r->hitTest({115, 115}));
     // A mask on an anchored group stays centred on the group's origin.
     g->mask = solid(10, 10, 255);
+    g->isHitTestMasked = true;
     EXPECT_TRUE(r->hitTest({100, 100}));
     EXPECT_FALSE(r->hitTest({85, 95}));
 }
@@ -111,6 +112,7 @@ TEST(Display, MasksDecideHitsByTheirPixelsWithScaleAndOffset) {
     img->x = 50;
     img->y = 50;
     img->mask = leftHalfMask(100, 100);
+    img->isHitTestMasked = true;
     struct Case {
         double x, y, scale, maskX;
         bool hit;
@@ -135,8 +137,39 @@ TEST(Display, MasksDecideHitsByTheirPixelsWithScaleAndOffset) {
     auto child = Rect::create(100, 100);
     g->insert(child);
     g->mask = leftHalfMask(100, 100);
+    g->isHitTestMasked = true;
     EXPECT_TRUE(child->hitTest({280, 100}));
     EXPECT_FALSE(child->hitTest({320, 100}));
+}
+
+TEST(Display, AMaskClipsHitsOnlyWhereTheObjectAsksForIt) {
+    // An image in a masked group, itself masked: each mask clips hits only with isHitTestMasked.
+    auto root = Group::create();
+    auto g = Group::create();
+    root->insert(g);
+    g->x = 50;
+    g->y = 50;
+    g->mask = leftHalfMask(100, 100); // hides x 50..100
+    auto img = Image::create(solid(100, 100, 255), 100, 100);
+    g->insert(img);
+    img->mask = solid(100, 100, 0); // hides everything
+    struct Case {
+        bool groupClips, imageClips;
+        bool hitLeft, hitRight; // at (25, 50) and (75, 50)
+    } cases[] = {
+        {false, false, true, true}, // by default the whole picture takes touches
+        {true, false, true, false},
+        {false, true, false, false},
+        {true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        g->isHitTestMasked = c.groupClips;
+        img->isHitTestMasked = c.imageClips;
+        SCOPED_TRACE(testing::Message() << "group " << c.groupClips << " image " << c.imageClips);
+        EXPECT_EQ(img->hitTest({25, 50}), c.hitLeft);
+        EXPECT_EQ(img->hitTest({75, 50}), c.hitRight);
+        EXPECT_EQ(g->hitTest({75, 50}), c.hitRight);
+    }
 }
 
 TEST(Display, SpritesStepThroughTheirSequencesOnTheClock) {

@@ -66,6 +66,26 @@ TEST(Input, InvisibleObjectsTakeTouchesOnlyWhenHitTestable) {
     EXPECT_EQ(s.log.front(), "above:began");
 }
 
+TEST(Input, ATouchOnWhatAMaskHidesPassesOnlyWhereTheObjectAsksForIt) {
+    // `above` spans x 70..170; a mask that shows only its left half hides x 120..170.
+    Scene2 s(true);
+    auto mask = std::make_shared<Bitmap>(100, 100, std::vector<std::uint8_t>(100 * 100 * 4, 0));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 50; ++x)
+            for (int c = 0; c < 4; ++c)
+                mask->pixels()[(y * 100 + x) * 4 + c] = 255;
+    s.above->mask = mask;
+    s.sim.touch(TouchPhase::Began, 140, 100);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"above:began"})) << "a mask alone takes touches";
+    s.log.clear();
+    s.above->isHitTestMasked = true;
+    s.sim.touch(TouchPhase::Began, 140, 100, 2);
+    EXPECT_EQ(s.log.front(), "below:began");
+    s.log.clear();
+    s.sim.touch(TouchPhase::Began, 110, 100, 3); // where the mask shows
+    EXPECT_EQ(s.log, (std::vector<std::string>{"above:began"}));
+}
+
 TEST(Input, ACapturedTouchReachesItsObjectWhereverItGoes) {
     Scene2 s(false);
     s.sim->touches().setFocus(s.below, 1);
