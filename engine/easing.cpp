@@ -1,19 +1,50 @@
 #include "engine/easing.h"
 
+#include <algorithm>
 #include <cmath>
-#include <string>
-#include <utility>
+#include <numbers>
 
 namespace engine::easing {
 
 namespace {
+
 constexpr double kBack = 1.70158;
-double outOf(double (*in)(double), double t) {
-    return 1 - in(1 - t);
+
+template <Easing In> double out(double t) {
+    return 1 - In(1 - t);
 }
-double inOutOf(double (*in)(double), double t) {
-    return t < 0.5 ? in(2 * t) / 2 : 1 - in(2 - 2 * t) / 2;
+template <Easing In> double inOut(double t) {
+    return t < 0.5 ? In(2 * t) / 2 : 1 - In(2 - 2 * t) / 2;
 }
+
+// The tween library's curves that the transitions do not name, or draw otherwise.
+double inQuint(double t) {
+    return t * t * t * t * t;
+}
+double inSine(double t) {
+    return 1 - std::cos(t * std::numbers::pi / 2);
+}
+double inCirc(double t) {
+    return 1 - std::sqrt(std::max(0.0, 1 - t * t));
+}
+double inTweenExpo(double t) {
+    return std::pow(2.0, 10 * (t - 1));
+}
+double inTweenBack(double t) {
+    return t * t * (2.7 * t - 1.7);
+}
+
+struct NamedEasing {
+    std::string_view name;
+    Easing fn;
+};
+
+Easing find(std::string_view name, const auto& table) {
+    for (const NamedEasing& e : table)
+        if (e.name == name) return e.fn;
+    return nullptr;
+}
+
 } // namespace
 
 double linear(double t) {
@@ -23,43 +54,43 @@ double inQuad(double t) {
     return t * t;
 }
 double outQuad(double t) {
-    return outOf(inQuad, t);
+    return out<inQuad>(t);
 }
 double inOutQuad(double t) {
-    return inOutOf(inQuad, t);
+    return inOut<inQuad>(t);
 }
 double inCubic(double t) {
     return t * t * t;
 }
 double outCubic(double t) {
-    return outOf(inCubic, t);
+    return out<inCubic>(t);
 }
 double inOutCubic(double t) {
-    return inOutOf(inCubic, t);
+    return inOut<inCubic>(t);
 }
 double inQuart(double t) {
     return t * t * t * t;
 }
 double outQuart(double t) {
-    return outOf(inQuart, t);
+    return out<inQuart>(t);
 }
 double inOutQuart(double t) {
-    return inOutOf(inQuart, t);
+    return inOut<inQuart>(t);
 }
 double inExpo(double t) {
     return t <= 0 ? 0 : std::pow(2, 10 * (t - 1));
 }
 double outExpo(double t) {
-    return outOf(inExpo, t);
+    return out<inExpo>(t);
 }
 double inOutExpo(double t) {
-    return inOutOf(inExpo, t);
+    return inOut<inExpo>(t);
 }
 double inBack(double t) {
     return t * t * ((kBack + 1) * t - kBack);
 }
 double outBack(double t) {
-    return outOf(inBack, t);
+    return out<inBack>(t);
 }
 double inOutBack(double t) {
     constexpr double s = kBack * 1.525;
@@ -69,7 +100,7 @@ double inOutBack(double t) {
 }
 
 Easing byName(std::string_view name) {
-    static const std::pair<const char*, Easing> table[] = {
+    static constexpr NamedEasing table[] = {
         {"linear", linear},         {"inQuad", inQuad},   {"outQuad", outQuad},
         {"inOutQuad", inOutQuad},   {"inCubic", inCubic}, {"outCubic", outCubic},
         {"inOutCubic", inOutCubic}, {"inQuart", inQuart}, {"outQuart", outQuart},
@@ -77,9 +108,38 @@ Easing byName(std::string_view name) {
         {"inOutExpo", inOutExpo},   {"inBack", inBack},   {"outBack", outBack},
         {"inOutBack", inOutBack},
     };
-    for (const auto& [n, fn] : table)
-        if (name == n) return fn;
-    return nullptr;
+    return find(name, table);
+}
+
+Easing byTweenName(std::string_view name) {
+    static constexpr NamedEasing table[] = {
+        {"linear", linear},
+        {"quadin", inQuad},
+        {"quadout", outQuad},
+        {"quadinout", inOutQuad},
+        {"cubicin", inCubic},
+        {"cubicout", outCubic},
+        {"cubicinout", inOutCubic},
+        {"quartin", inQuart},
+        {"quartout", outQuart},
+        {"quartinout", inOutQuart},
+        {"quintin", inQuint},
+        {"quintout", out<inQuint>},
+        {"quintinout", inOut<inQuint>},
+        {"expoin", inTweenExpo},
+        {"expoout", out<inTweenExpo>},
+        {"expoinout", inOut<inTweenExpo>},
+        {"sinein", inSine},
+        {"sineout", out<inSine>},
+        {"sineinout", inOut<inSine>},
+        {"circin", inCirc},
+        {"circout", out<inCirc>},
+        {"circinout", inOut<inCirc>},
+        {"backin", inTweenBack},
+        {"backout", out<inTweenBack>},
+        {"backinout", inOut<inTweenBack>},
+    };
+    return find(name, table);
 }
 
 } // namespace engine::easing

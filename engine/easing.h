@@ -1,4 +1,6 @@
-// Easing curves as pure functions of progress t in [0, 1]; classic (Penner) formulas.
+// Easing curves as pure functions of progress t in [0, 1], and the two ways the app names them:
+// the platform transitions' names ("outQuad", the classic Penner formulas) and the tween library's
+// ("quadout", which shares the polynomial curves and has an expo and a back of its own).
 #pragma once
 #include <string_view>
 
@@ -26,6 +28,12 @@ double inOutBack(double t);
 
 // "linear", "inQuad", "outCubic", "inOutBack", ...; null for an unknown name.
 Easing byName(std::string_view name);
+
+// The tween library's names: "linear", and "quad", "cubic", "quart", "quint", "expo", "sine",
+// "circ", "back" each with "in", "out" or "inout" after it ("quadout", "backin"). An "out" form is
+// 1 - in(1 - t). Its expo-in is 2^(10 (t - 1)), which starts just above 0, and its back-in is
+// t * t * (2.7 * t - 1.7). Null for an unknown name.
+Easing byTweenName(std::string_view name);
 } // namespace easing
 
 } // namespace engine

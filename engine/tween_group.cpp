@@ -3,8 +3,6 @@
 #include "engine/errors.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace engine {
 
@@ -37,71 +35,6 @@ void TweenTargetRef::set(const std::string& name, double value) const {
         t->tweenSet(name, value);
     else if (auto d = display_.lock())
         d->set(propFromName(name), value);
-}
-
-// [SECTION] Easing
-
-namespace {
-
-double quad(double p) {
-    return p * p;
-}
-double cubic(double p) {
-    return p * p * p;
-}
-double quart(double p) {
-    return p * p * p * p;
-}
-double quint(double p) {
-    return p * p * p * p * p;
-}
-double expo(double p) {
-    return std::pow(2.0, 10 * (p - 1));
-}
-double sine(double p) {
-    return 1 - std::cos(p * std::numbers::pi / 2);
-}
-double circ(double p) {
-    return 1 - std::sqrt(std::max(0.0, 1 - p * p));
-}
-double back(double p) {
-    return p * p * (2.7 * p - 1.7);
-}
-double linear(double p) {
-    return p;
-}
-
-template <double (*In)(double)> double out(double p) {
-    return 1 - In(1 - p);
-}
-template <double (*In)(double)> double inOut(double p) {
-    p *= 2;
-    if (p < 1) return 0.5 * In(p);
-    return 0.5 * (1 - In(2 - p)) + 0.5;
-}
-
-struct NamedEase {
-    std::string_view name;
-    TweenEase fn;
-};
-
-#define NOBBELO_EASE_FAMILY(f)                                                                               \
-    {#f "in", f}, {#f "out", out<f>}, {                                                                      \
-#f "inout", inOut < f>                                                                               \
-    }
-constexpr NamedEase kEases[] = {
-    {"linear", linear},         NOBBELO_EASE_FAMILY(quad),  NOBBELO_EASE_FAMILY(cubic),
-    NOBBELO_EASE_FAMILY(quart), NOBBELO_EASE_FAMILY(quint), NOBBELO_EASE_FAMILY(expo),
-    NOBBELO_EASE_FAMILY(sine),  NOBBELO_EASE_FAMILY(circ),  NOBBELO_EASE_FAMILY(back),
-};
-#undef NOBBELO_EASE_FAMILY
-
-} // namespace
-
-TweenEase tweenEaseByName(std::string_view name) {
-    for (const NamedEase& e : kEases)
-        if (e.name == name) return e.fn;
-    return nullptr;
 }
 
 // [SECTION] Groups
@@ -155,7 +88,7 @@ std::size_t TweenGroup::size() const {
 // [SECTION] Tweens
 
 Tween::Tween(Key, TweenTargetRef target, double durationMs, TweenValues values)
-    : target_(std::move(target)), ease_(tweenEaseByName("quadout")) {
+    : target_(std::move(target)), ease_(easing::outQuad) {
     vars_.reserve(values.size());
     for (auto& [name, to] : values) {
         target_.get(name); // an unknown name throws here, at the caller, not frames later
@@ -168,7 +101,7 @@ Tween::Tween(Key, TweenTargetRef target, double durationMs, TweenValues values)
 }
 
 Tween& Tween::ease(std::string_view name) {
-    TweenEase e = tweenEaseByName(name);
+    Easing e = easing::byTweenName(name);
     if (!e) throw ProgrammingError("unknown easing: " + std::string(name));
     ease_ = e;
     return *this;

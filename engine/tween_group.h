@@ -1,7 +1,8 @@
 // Tween groups: independent sets of tweens, each advanced only when its owner calls update() with
 // an elapsed time, so that a group's state is a pure function of the times it was given. A tween
 // moves named numeric properties of a target, held weakly, from their values when it really starts
-// (after its delay) to the given values, eased by name ("quadout" unless told otherwise).
+// (after its delay) to the given values, eased by the tween library's names of engine/easing.h
+// ("quadout" unless told otherwise).
 //
 //   TweenGroup g;
 //   auto t = g.to(card, 300, {{"xScale", 0}});
@@ -17,6 +18,7 @@
 // calls are bookkeeping (counts, chains) that must not be lost with the object.
 #pragma once
 #include "engine/display.h"
+#include "engine/easing.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,13 +71,6 @@ private:
 };
 
 using TweenValues = std::vector<std::pair<std::string, double>>;
-using TweenEase = double (*)(double);
-
-// The easing family by name: "linear", and "quad", "cubic", "quart", "quint", "expo", "sine",
-// "circ", "back" each with "in", "out" or "inout" after it ("quadout", "backin"). An "out" form is
-// 1 - in(1 - p); back-in(p) = p * p * (2.7 * p - 1.7). Null for an unknown name.
-TweenEase tweenEaseByName(std::string_view name);
-
 class Tween;
 using TweenPtr = std::shared_ptr<Tween>;
 
@@ -155,7 +150,7 @@ private:
     double elapsed_ = 0; // ms moved since the real start
     double progress_ = 0;
     double delay_ = 0;
-    TweenEase ease_;
+    Easing ease_;
     std::vector<Completion> completions_;
     std::weak_ptr<TweenGroup::State> group_; // set when it joins a group
     std::uint64_t order_ = 0;                // when it joined: lower is older

@@ -1,4 +1,5 @@
-// Easing curves: the classic formulas at known points.
+// Easing curves: the classic formulas of the transitions' names and the tween library's own
+// definitions, at known points.
 #include "engine/easing.h"
 
 #include <cmath>
@@ -38,4 +39,35 @@ TEST(Easing, NamedCurvesMatchTheClassicFormulas) {
         EXPECT_NEAR(f(0.5), c.at50, 1e-6) << c.name;
     }
     EXPECT_EQ(easing::byName("wobbly"), nullptr);
+}
+
+TEST(Easing, TheTweenLibrarysNamesFollowTheirDefinitions) {
+    auto backIn = [](double p) { return p * p * (2.7 * p - 1.7); };
+    struct Case {
+        const char* name;
+        double p, expected;
+    } cases[] = {
+        {"linear", 0.3, 0.3},
+        {"quadin", 0.5, 0.25},
+        {"quadout", 0.5, 0.75},
+        {"quadinout", 0.25, 0.125},
+        {"quadinout", 0.75, 0.875},
+        {"backin", 0.4, backIn(0.4)},
+        {"backout", 0.4, 1 - backIn(0.6)},
+        {"backinout", 0.25, 0.5 * backIn(0.5)},
+        {"cubicout", 0.5, 0.875},
+        {"quintin", 0.5, 0.03125},
+        {"expoin", 0, std::pow(2, -10)}, // not 0: the tween library's own expo
+        {"expoout", 1, 1 - std::pow(2, -10)},
+        {"sinein", 1, 1},
+        {"circout", 0.5, std::sqrt(0.75)},
+    };
+    for (const Case& c : cases) {
+        Easing e = easing::byTweenName(c.name);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_NEAR(e(c.p), c.expected, 1e-12) << c.name;
+    }
+    EXPECT_EQ(easing::byTweenName("wobbly"), nullptr);
+    // back-out overshoots the target before it settles
+    EXPECT_GT(easing::byTweenName("backout")(0.7), 1.0);
 }

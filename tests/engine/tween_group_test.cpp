@@ -32,32 +32,6 @@ void run(TweenGroup& g, double ms, double frame = 1000.0 / 60) {
 
 } // namespace
 
-TEST(TweenGroup, EasingsFollowTheirDefinitions) {
-    auto backIn = [](double p) { return p * p * (2.7 * p - 1.7); };
-    struct Case {
-        const char* name;
-        double p, expected;
-    } cases[] = {
-        {"linear", 0.3, 0.3},
-        {"quadin", 0.5, 0.25},
-        {"quadout", 0.5, 0.75},
-        {"quadinout", 0.25, 0.125},
-        {"quadinout", 0.75, 0.875},
-        {"backin", 0.4, backIn(0.4)},
-        {"backout", 0.4, 1 - backIn(0.6)},
-        {"backinout", 0.25, 0.5 * backIn(0.5)},
-        {"cubicout", 0.5, 0.875},
-    };
-    for (const Case& c : cases) {
-        TweenEase e = tweenEaseByName(c.name);
-        ASSERT_NE(e, nullptr) << c.name;
-        EXPECT_NEAR(e(c.p), c.expected, 1e-12) << c.name;
-    }
-    EXPECT_EQ(tweenEaseByName("wobbly"), nullptr);
-    // back-out overshoots the target before it settles
-    EXPECT_GT(tweenEaseByName("backout")(0.7), 1.0);
-}
-
 TEST(TweenGroup, MovesFromTheValueAtTheRealStartWithQuadOutByDefault) {
     TweenGroup g;
     auto r = Rect::create(10, 10);
