@@ -10,10 +10,10 @@ RUN_ARGS ?=
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/CMakeCache.txt
+# The main build: gcc (CXX counts on a folder's first configure only), warnings are errors.
+# Configured on every build, so that a folder made before a change of these flags takes it up.
+build: deps
+	CXX=g++ cmake -S . -B $(BUILD) -DNOBBELO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 assets: build
@@ -29,8 +29,8 @@ test-fast: assets
 	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 # One clang build serves the sanitizer pass and the fuzz targets (everything in it is built with
-# ASan + UBSan and coverage for libFuzzer); warnings are errors there. The asset generator is left
-# out: the first pass built and checked it, and the pack is shared.
+# ASan + UBSan and coverage for libFuzzer); warnings are errors there too. The asset generator is
+# left out: the first pass built and checked it, and the pack is shared.
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DNOBBELO_FUZZ=ON -DNOBBELO_WERROR=ON \
 	    -DNOBBELO_BENCH=OFF -DNOBBELO_ASSETGEN=OFF $(CMAKE_FLAGS)
