@@ -40,7 +40,7 @@ void pressExit(AppRun& run) {
 
 bool inGameSelection(AppRun& run) {
     auto* menu = dynamic_cast<app::PackageSelect*>(run.rt().scenes().current());
-    return menu && menu->mode() == "game_select";
+    return menu && menu->mode() == app::PackageSelect::Mode::GameSelect;
 }
 
 class GameSceneTest : public ::testing::Test {

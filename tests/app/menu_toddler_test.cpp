@@ -270,7 +270,8 @@ std::string state(AppRun& run) {
     engine::Scene* scene = run.rt().scenes().current();
     app::hud::Hud& hud = *run.app().pelko().HUD;
     std::string key = run.rt().scenes().currentName();
-    if (auto* ps = dynamic_cast<app::PackageSelect*>(scene)) key += "/" + ps->mode();
+    if (auto* ps = dynamic_cast<app::PackageSelect*>(scene))
+        key += std::string("/") + app::modeParam(ps->mode());
     if (auto* home = dynamic_cast<app::Home*>(scene); home && !home->skipSplash()) key += "/first visit";
     if (hud.parentalGate()->isOpen()) key += " +gate";
     if (hud.infoButton().isPageOpen()) key += " +info page";
@@ -350,10 +351,11 @@ TEST_F(MenuToddlerTest, TwentyMinutesOfMashingReachEveryScreenAgainWithoutErrors
         mostChannels = std::max(mostChannels, channels);
         mostLooping = std::max(mostLooping, watch.playing(rt.audio(), true));
         if (auto* ps = dynamic_cast<app::PackageSelect*>(rt.scenes().current());
-            ps && ps->mode() == "package_select" && !ps->paging() && !ps->isGoingToNextScreen()) {
-            for (const auto& p : ps->pages())
-                if (std::fmod(p.group->x - 240 + 4 * app::PackageSelect::kPageStep,
-                              app::PackageSelect::kPageStep) != 0) {
+            ps && ps->mode() == app::PackageSelect::Mode::Carousel && !ps->carousel().paging() &&
+            !ps->isGoingToNextScreen()) {
+            for (const auto& p : ps->carousel().pages())
+                if (std::fmod(p.group->x - 240 + 4 * app::Carousel::kPageStep, app::Carousel::kPageStep) !=
+                    0) {
                     ++offRing;
                     break;
                 }

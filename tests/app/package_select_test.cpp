@@ -46,7 +46,7 @@ std::unique_ptr<AppRun> startCarousel(const Start& s = {}) {
     return run;
 }
 
-PackageSelect& carousel(AppRun& run) {
+PackageSelect& menu(AppRun& run) {
     auto* p = dynamic_cast<PackageSelect*>(run.rt().scenes().current());
     if (!p) throw std::runtime_error("not on the carousel but on " + run.rt().scenes().currentName());
     return *p;
@@ -54,20 +54,20 @@ PackageSelect& carousel(AppRun& run) {
 
 std::vector<std::string> ring(AppRun& run) {
     std::vector<std::string> out;
-    for (const auto& p : carousel(run).pages())
+    for (const auto& p : menu(run).carousel().pages())
         out.push_back(p.packageId);
     return out;
 }
 
 std::vector<double> xs(AppRun& run) {
     std::vector<double> out;
-    for (const auto& p : carousel(run).pages())
+    for (const auto& p : menu(run).carousel().pages())
         out.push_back(p.group->x);
     return out;
 }
 
 const std::string& middle(AppRun& run) {
-    return carousel(run).centredPage().packageId;
+    return menu(run).carousel().centredPage().packageId;
 }
 
 // A horizontal drag through the middle of the screen, dx points long.
@@ -87,8 +87,8 @@ void zoomIn(AppRun& run) {
     run.advance(kZoomMs + 50);
 }
 
-const PackageSelect::GameButton& button(AppRun& run, const std::string& name) {
-    for (const auto& b : carousel(run).gameButtons())
+const app::GameSelection::Button& button(AppRun& run, const std::string& name) {
+    for (const auto& b : menu(run).gameSelection().buttons())
         if (b.game->button == name) return b;
     throw std::runtime_error("no button " + name);
 }
@@ -105,12 +105,12 @@ protected:
 
 TEST_F(PackageSelectTest, FirstVisitStartsWithTheBearInTheMiddleAllOpaque) {
     auto run = startCarousel();
-    EXPECT_EQ(carousel(*run).mode(), "package_select");
+    EXPECT_EQ(menu(*run).mode(), PackageSelect::Mode::Carousel);
     EXPECT_EQ(ring(*run), (std::vector<std::string>{"bear", "forest", "spider", "star"}));
     // On a 16:9 screen the last two have wrapped round to the left.
     EXPECT_EQ(xs(*run), (std::vector<double>{240, 535, -350, -55}));
     EXPECT_EQ(middle(*run), "bear");
-    for (const auto& p : carousel(*run).pages())
+    for (const auto& p : menu(*run).carousel().pages())
         EXPECT_EQ(p.group->alpha, 1) << p.packageId;
     run->advance(3000);
     EXPECT_EQ(run->plays("dolphin_song_select_bear"), 1);
@@ -121,7 +121,7 @@ TEST_F(PackageSelectTest, AVisitAfterChoosingSpiderStartsTheRingWithItAndFadesTh
     auto run = startCarousel({.currentPackageId = "spider"});
     EXPECT_EQ(ring(*run), (std::vector<std::string>{"spider", "star", "bear", "forest"}));
     EXPECT_EQ(middle(*run), "spider");
-    const auto& pages = carousel(*run).pages();
+    const auto& pages = menu(*run).carousel().pages();
     EXPECT_EQ(pages[0].group->alpha, 1);
     EXPECT_LT(pages[1].group->alpha, 0.2);
     run->advance(350);
@@ -134,7 +134,7 @@ TEST_F(PackageSelectTest, AVisitAfterChoosingSpiderStartsTheRingWithItAndFadesTh
 
 TEST_F(PackageSelectTest, TheRotationParamTiltsOnlyTheFirstPoster) {
     auto run = startCarousel({.params = {{"rotation", 4}}});
-    const auto& pages = carousel(*run).pages();
+    const auto& pages = menu(*run).carousel().pages();
     EXPECT_EQ(pages[0].frame->rotation, 4);
     for (const auto& p : pages) {
         EXPECT_GE(p.frame->rotation, -5);
@@ -154,9 +154,9 @@ TEST_F(PackageSelectTest, AReleaseUpTo20PointsAwayIsATapAndFrom21AFlick) {
         SCOPED_TRACE(c.dx);
         auto run = startCarousel();
         flick(*run, c.dx);
-        EXPECT_EQ(carousel(*run).paging(), c.flicks);
+        EXPECT_EQ(menu(*run).carousel().paging(), c.flicks);
         // A short drag over the middle poster is a tap on it: it starts the zoom.
-        EXPECT_EQ(carousel(*run).isGoingToNextScreen(), !c.flicks);
+        EXPECT_EQ(menu(*run).isGoingToNextScreen(), !c.flicks);
     }
 }
 
@@ -166,7 +166,7 @@ TEST_F(PackageSelectTest, FlicksMoveOnePageEachWayAndTheDolphinNamesTheNewMiddle
     flick(*run, -100); // to the left: the page on the right comes in
     run->advance(600);
     EXPECT_EQ(middle(*run), "forest");
-    EXPECT_FALSE(carousel(*run).paging());
+    EXPECT_FALSE(menu(*run).carousel().paging());
     EXPECT_EQ(run->plays("dolphin_song_select_forest"), 1);
     flick(*run, 100); // to the right: the page on the left comes in
     run->advance(600);
@@ -231,7 +231,7 @@ TEST_F(PackageSelectTest, ATwoFingerFlickStepsOnceOnTheFirstRelease) {
         run->touch(TouchPhase::Moved, 250, 140, 1);
         run->touch(TouchPhase::Moved, 260, 190, 2);
         run->touch(TouchPhase::Ended, 200, 140, 1);
-        EXPECT_TRUE(carousel(*run).paging()) << "the first finger's release steps the ring";
+        EXPECT_TRUE(menu(*run).carousel().paging()) << "the first finger's release steps the ring";
         run->advance(c.afterMs);
         run->touch(TouchPhase::Ended, 210, 190, 2);
         run->advance(600);
@@ -249,9 +249,9 @@ TEST_F(PackageSelectTest, ATapBesideTheMiddleDoesNothing) {
     run->tap(450, 140); // the page on the right, cut off by the edge
     run->tap(30, 140);  // the page on the left
     run->advance(1000);
-    EXPECT_FALSE(carousel(*run).isGoingToNextScreen());
+    EXPECT_FALSE(menu(*run).isGoingToNextScreen());
     EXPECT_EQ(run->plays("sfx_tap_poster"), 0);
-    for (const auto& b : carousel(*run).gameButtons())
+    for (const auto& b : menu(*run).gameSelection().buttons())
         EXPECT_FALSE(b.image->isVisible);
 }
 
@@ -259,7 +259,7 @@ TEST_F(PackageSelectTest, ATapBesideTheMiddleDoesNothing) {
 
 TEST_F(PackageSelectTest, TheStarBouncesEveryTwoSecondsAndEndsWhereItStarted) {
     auto run = startCarousel();
-    const auto& star = carousel(*run).pages()[0].availableLabel;
+    const auto& star = menu(*run).carousel().pages()[0].availableLabel;
     EXPECT_EQ(star->y, 120);
     run->advance(2000 + 300); // the first step of the bounce has risen
     EXPECT_LT(star->y, 120 - 40);
@@ -267,19 +267,19 @@ TEST_F(PackageSelectTest, TheStarBouncesEveryTwoSecondsAndEndsWhereItStarted) {
     run->advance(800);
     EXPECT_NEAR(star->y, 120, 1e-9);
     EXPECT_EQ(star->rotation, 0);
-    EXPECT_TRUE(carousel(*run).bounceArmed());
+    EXPECT_TRUE(menu(*run).carousel().bounceArmed());
 }
 
 TEST_F(PackageSelectTest, ATouchCancelsTheBounceUntilAFlickArmsItAgain) {
     auto run = startCarousel();
     run->touch(TouchPhase::Began, 100, 300);
-    EXPECT_FALSE(carousel(*run).bounceArmed());
+    EXPECT_FALSE(menu(*run).carousel().bounceArmed());
     run->touch(TouchPhase::Ended, 100, 300);
     run->advance(5000);
-    EXPECT_EQ(carousel(*run).pages()[0].availableLabel->y, 120) << "no bounce";
+    EXPECT_EQ(menu(*run).carousel().pages()[0].availableLabel->y, 120) << "no bounce";
     flick(*run, -60);
     run->advance(600);
-    EXPECT_TRUE(carousel(*run).bounceArmed());
+    EXPECT_TRUE(menu(*run).carousel().bounceArmed());
 }
 
 // [SECTION] The zoom into a package
@@ -289,7 +289,7 @@ TEST_F(PackageSelectTest, ATapOnTheMiddlePosterZoomsInAndStartsThePackageAfter85
     run->advance(1000);
     run->clearTrace();
     tapMiddlePoster(*run);
-    PackageSelect& ps = carousel(*run);
+    PackageSelect& ps = menu(*run);
     EXPECT_TRUE(ps.isGoingToNextScreen());
     EXPECT_EQ(run->plays("sfx_tap_poster"), 1);
     run->advance(kZoomMs - 100);
@@ -298,18 +298,18 @@ TEST_F(PackageSelectTest, ATapOnTheMiddlePosterZoomsInAndStartsThePackageAfter85
     run->advance(150);
     EXPECT_TRUE(run->logged("startPackage bear"));
     EXPECT_EQ(run->app().currentPackageId(), "bear");
-    EXPECT_EQ(ps.mode(), "game_select");
+    EXPECT_EQ(ps.mode(), PackageSelect::Mode::GameSelect);
     EXPECT_FALSE(ps.isGoingToNextScreen());
 
-    const auto& page = ps.pages()[0];
+    const auto& page = ps.carousel().pages()[0];
     EXPECT_EQ(page.frame->rotation, 0);
-    EXPECT_NEAR(page.frame->xScale, ps.zoomScale(), 1e-9);
-    EXPECT_NEAR(page.frame->height() * ps.zoomScale(), 300, 1e-9);
+    EXPECT_NEAR(page.frame->xScale, ps.gameSelection().zoomScale(), 1e-9);
+    EXPECT_NEAR(page.frame->height() * ps.gameSelection().zoomScale(), 300, 1e-9);
     EXPECT_EQ(page.group->y, 160);
     EXPECT_EQ(page.availableLabel->y, 270);
-    for (std::size_t i = 1; i < ps.pages().size(); ++i)
-        EXPECT_NEAR(ps.pages()[i].group->alpha, 0.01, 1e-9);
-    for (const auto& b : ps.gameButtons()) {
+    for (std::size_t i = 1; i < ps.carousel().pages().size(); ++i)
+        EXPECT_NEAR(ps.carousel().pages()[i].group->alpha, 0.01, 1e-9);
+    for (const auto& b : ps.gameSelection().buttons()) {
         EXPECT_TRUE(b.image->isVisible) << b.game->button;
         EXPECT_NEAR(b.image->xScale, 1, 1e-9) << b.game->button;
     }
@@ -425,19 +425,19 @@ TEST_F(PackageSelectTest, EveryGameReturnsStraightIntoTheZoomedPosterWithItsSong
     run->clearTrace();
     run->rt().dispatchEvent({"exitButtonTouched", {}});
     run->frames(1);
-    PackageSelect& ps = carousel(*run);
-    EXPECT_EQ(ps.mode(), "game_select");
-    const auto& page = ps.pages()[0];
+    PackageSelect& ps = menu(*run);
+    EXPECT_EQ(ps.mode(), PackageSelect::Mode::GameSelect);
+    const auto& page = ps.carousel().pages()[0];
     EXPECT_EQ(page.packageId, "forest");
     EXPECT_TRUE(page.group->isVisible);
     EXPECT_EQ(page.frame->rotation, 0);
-    EXPECT_NEAR(page.frame->xScale, ps.zoomScale(), 1e-9);
+    EXPECT_NEAR(page.frame->xScale, ps.gameSelection().zoomScale(), 1e-9);
     EXPECT_EQ(page.group->y, 160);
-    for (std::size_t i = 1; i < ps.pages().size(); ++i)
-        EXPECT_FALSE(ps.pages()[i].group->isVisible);
-    for (const auto& b : ps.gameButtons())
+    for (std::size_t i = 1; i < ps.carousel().pages().size(); ++i)
+        EXPECT_FALSE(ps.carousel().pages()[i].group->isVisible);
+    for (const auto& b : ps.gameSelection().buttons())
         EXPECT_TRUE(b.image->isVisible && b.image->xScale == 1) << b.game->button;
-    EXPECT_FALSE(ps.bounceArmed());
+    EXPECT_FALSE(ps.carousel().bounceArmed());
     run->advance(2000);
     EXPECT_EQ(run->plays("dolphin_minigame_select_return_1"), 1);
     EXPECT_EQ(run->plays("dolphin_song_select_"), 0);
@@ -458,23 +458,23 @@ TEST_F(PackageSelectTest, TheExitButtonTurnsTheGameSelectionBackIntoTheSameRing)
     run->clearTrace();
     run->rt().dispatchEvent({"exitButtonTouched", {}});
     run->advance(400);
-    EXPECT_EQ(carousel(*run).mode(), "game_select") << "still returning";
-    EXPECT_TRUE(carousel(*run).isGoingToNextScreen());
+    EXPECT_EQ(menu(*run).mode(), PackageSelect::Mode::GameSelect) << "still returning";
+    EXPECT_TRUE(menu(*run).isGoingToNextScreen());
     run->advance(600);
-    PackageSelect& ps = carousel(*run);
-    EXPECT_EQ(ps.mode(), "package_select");
+    PackageSelect& ps = menu(*run);
+    EXPECT_EQ(ps.mode(), PackageSelect::Mode::Carousel);
     EXPECT_FALSE(ps.isGoingToNextScreen());
     EXPECT_EQ(ring(*run), (std::vector<std::string>{"spider", "star", "bear", "forest"}));
     EXPECT_EQ(middle(*run), "star");
-    const auto& page = ps.centredPage();
+    const auto& page = ps.carousel().centredPage();
     EXPECT_EQ(page.group->y, 140);
     EXPECT_EQ(page.frame->xScale, 1);
     EXPECT_EQ(page.availableLabel->y, 120);
-    for (const auto& p : ps.pages())
+    for (const auto& p : ps.carousel().pages())
         EXPECT_TRUE(p.group->isVisible && p.group->alpha == 1) << p.packageId;
-    for (const auto& b : ps.gameButtons())
+    for (const auto& b : ps.gameSelection().buttons())
         EXPECT_FALSE(b.image->isVisible) << b.game->button << " shrunk away and hidden";
-    EXPECT_FALSE(ps.bounceArmed());
+    EXPECT_FALSE(ps.carousel().bounceArmed());
     run->advance(600); // the song fades out before the theme starts
     EXPECT_EQ(run->plays("sfx_music_theme_track02"), 1);
     // Where the blocks button was, a tap starts nothing.
@@ -501,7 +501,7 @@ TEST_F(PackageSelectTest, TheExitButtonInTheCarouselGoesHomeWithoutTheSplash) {
 
 TEST_F(PackageSelectTest, GameSelectionWithoutAChosenPackageShowsTheCarousel) {
     auto run = startCarousel({.params = {{"mode", "game_select"}}});
-    EXPECT_EQ(carousel(*run).mode(), "package_select");
+    EXPECT_EQ(menu(*run).mode(), PackageSelect::Mode::Carousel);
     EXPECT_TRUE(run->logged("game_select without a package"));
 }
 
