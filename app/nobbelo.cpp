@@ -1,4 +1,4 @@
-#include "app/frame/launch.h"
+#include "app/startup/launch.h"
 
 int main(int argc, char** argv) {
     return app::launch({argv, argv + argc});

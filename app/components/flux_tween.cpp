@@ -2,6 +2,7 @@
 
 #include "app/frame/app.h"
 #include "app/services/tweenmanager.h"
+#include "app/startup/pelko.h"
 #include "engine/errors.h"
 
 #include <algorithm>

@@ -1,17 +1,18 @@
-// The app on a runtime: the namespace record, the app's one random generator, its logger, the
-// frame-sequence stepper, the module registry and the reload capture. Every scene and service is
-// given the App by reference; there are no globals, so a test can make one app after another.
+// The app on a runtime: the app's one random generator, its logger, the frame-sequence stepper, the
+// module registry, the reload capture, the scene-change announcement, and the namespace record
+// `pelko` it is handed. Every scene and service is given the App by reference; there are no
+// globals, so a test can make one app after another.
 //
-// Constructing the App runs start-up (everything before the first frame); the first frame then
-// shows "SceneLanguage" or "home". The runtime must outlive the App; the App destroys its scenes
-// and services (the HUD first) before it goes.
+// The App is the bottom of the app: it knows the namespace record by name only. The start-up layer
+// (app/startup: AppRoot) owns the record and the App, and runs start-up over both; the first frame
+// then shows "SceneLanguage" or "home". The runtime must outlive the App.
 #pragma once
 #include "app/frame/app_config.h"
 #include "app/frame/jobs.h"
 #include "app/frame/logger.h"
 #include "app/frame/modules.h"
-#include "app/frame/pelko.h"
 #include "app/frame/random.h"
+#include "engine/listeners.h"
 #include "engine/runtime.h"
 
 #include <map>
@@ -20,12 +21,18 @@
 
 namespace app {
 
+struct Pelko; // app/startup/pelko.h
+
 class App {
 public:
-    App(engine::Runtime& rt, AppConfig config);
+    App(engine::Runtime& rt, AppConfig config, Pelko& pelko);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+
+    // Destroys the scenes, then the app's own jobs and subscriptions, while the services they use
+    // are still whole; the owner of the services calls it before it lets them go. Once is enough.
+    void close();
 
     engine::Runtime& rt() { return rt_; }
     Pelko& pelko() { return pelko_; }
@@ -44,6 +51,8 @@ public:
     // The package chosen last in the game selection, for the whole run (not stored); absent until
     // the first choice. The carousel starts its ring with it; the games show its artwork.
     std::optional<std::string>& currentPackageId() { return currentPackageId_; }
+    // Told the new scene's name after every change gotoScene makes (the touch manager listens).
+    engine::ListenerList<const std::string&>& sceneChanges() { return sceneChanges_; }
 
 private:
     engine::Runtime& rt_;
@@ -55,8 +64,9 @@ private:
     std::map<std::string, int> nonRepeating_;
     std::optional<std::string> currentPackageId_;
     engine::DisplayRef reloadCapture_;
+    engine::ListenerList<const std::string&> sceneChanges_;
     JobContext jobs_;
-    Pelko pelko_; // last: its services go first, while everything above is still there
+    Pelko& pelko_;
 };
 
 } // namespace app

@@ -14,7 +14,7 @@ std::string moduleLabel(std::string_view file) {
 }
 
 std::string logPrefix(const LogOrigin& where) {
-    std::string label = moduleLabel(where.file) + ":";
+    std::string label = (where.module.empty() ? moduleLabel(where.file) : std::string(where.module)) + ":";
     if (label.size() < 8) label += '\t'; // keeps short labels in the same column as long ones
     std::string line = std::to_string(where.functionLine);
     if (line.size() < 3) line.insert(0, 3 - line.size(), ' ');

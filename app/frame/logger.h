@@ -16,6 +16,9 @@
 //
 // A signature wrapped over k lines uses LOG_FUNCTION_LINES(k). A lambda without its own marker logs
 // with the line of the function around it. PRINT without a marker in scope does not compile.
+//
+// A source file whose base name is not the name its module logs under declares that name once,
+// inside its namespace: LOG_MODULE("main").
 #pragma once
 #include "engine/json.h"
 
@@ -38,6 +41,7 @@ class App;
 struct LogOrigin {
     std::string_view file; // the caller's __FILE__
     int functionLine = 0;
+    std::string_view module{}; // the declared module name, if any; otherwise the file's base name
 };
 
 // "settings" for ".../services/settings.cpp".
@@ -64,8 +68,13 @@ template <class... V> void print(App& app, const LogOrigin& where, const V&... v
 
 #define LOG_FUNCTION_LINES(k) [[maybe_unused]] constexpr int logFunctionLine_ = __LINE__ - (k)
 #define LOG_FUNCTION LOG_FUNCTION_LINES(1)
+#define LOG_MODULE(name)                                                                                     \
+    namespace {                                                                                              \
+    [[maybe_unused]] constexpr std::string_view logModule_ = name;                                           \
+    }
 #define PRINT(theApp, ...)                                                                                   \
-    ::app::print((theApp), ::app::LogOrigin{__FILE__, logFunctionLine_} __VA_OPT__(, ) __VA_ARGS__)
+    ::app::print((theApp),                                                                                   \
+                 ::app::LogOrigin{__FILE__, logFunctionLine_, logModule_} __VA_OPT__(, ) __VA_ARGS__)
 
 // [SECTION] Implementation details
 
@@ -105,3 +114,7 @@ template <class... V> void print(App& app, const LogOrigin& where, const V&... v
 }
 
 } // namespace app
+
+// What PRINT finds in a file that declares no LOG_MODULE: outside every namespace, so that a
+// declaration inside the file's namespace hides it.
+[[maybe_unused]] inline constexpr std::string_view logModule_{};

@@ -1,7 +1,6 @@
 #include "app/frame/navigation.h"
 
 #include "app/frame/app.h"
-#include "app/services/touchmanager.h"
 
 namespace app {
 
@@ -10,8 +9,7 @@ void gotoScene(App& app, const std::string& sceneName, const engine::SceneOption
     scenes.removeHidden(); // no earlier instance of the target survives
     unrequire(app, sceneName);
     scenes.gotoScene(sceneName, options); // builds it afresh, then changes to it
-    // A finger still down from the old scene must not block the first touch of the new one.
-    if (auto& touches = app.pelko().touchmanager) touches->resetCurrentTouchId();
+    app.sceneChanges().dispatchAll(sceneName);
 }
 
 void reloadScene(App& app, std::optional<engine::SceneOptions> options, engine::Json transitionEffects) {

@@ -18,7 +18,8 @@ class App;
 class AppScene;
 
 // 1. destroys the hidden scenes; 2. unrequire(sceneName); 3. builds the scene afresh;
-// 4. changes to it with `options`; 5. resets the touch manager's current touch.
+// 4. changes to it with `options`; 5. announces the change (app.sceneChanges()), on which the
+// touch manager resets its current touch.
 // An unknown name is a programming error.
 void gotoScene(App& app, const std::string& sceneName, const engine::SceneOptions& options = {});
 

@@ -4,6 +4,7 @@
 #include "app/frame/logger.h"
 #include "app/hud/hud.h"
 #include "app/services/font.h"
+#include "app/startup/pelko.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "app/frame/app.h"
 #include "app/frame/navigation.h"
 #include "app/hud/hud.h"
+#include "app/startup/pelko.h"
 
 namespace app {
 

@@ -9,6 +9,7 @@
 #include "app/hud/hud_info.h"
 #include "app/hud/hud_music.h"
 #include "app/services/soundmanager.h"
+#include "app/startup/pelko.h"
 
 #include <algorithm>
 #include <cmath>

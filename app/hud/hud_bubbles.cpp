@@ -2,6 +2,7 @@
 
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
+#include "app/startup/pelko.h"
 
 #include <cmath>
 

@@ -6,6 +6,7 @@
 #include "app/services/math.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/pelko.h"
 
 #include <algorithm>
 

@@ -6,6 +6,7 @@
 #include "app/frame/logger.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/pelko.h"
 
 namespace app::hud {
 

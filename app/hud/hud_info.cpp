@@ -4,6 +4,7 @@
 #include "app/frame/utilities.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/pelko.h"
 
 namespace app::hud {
 

@@ -5,6 +5,7 @@
 #include "app/frame/app.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/pelko.h"
 
 namespace app::hud {
 

@@ -4,6 +4,7 @@
 #include "app/frame/logger.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/pelko.h"
 #include "engine/easing.h"
 
 #include <algorithm>

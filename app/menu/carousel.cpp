@@ -5,6 +5,7 @@
 #include "app/frame/utilities.h"
 #include "app/hud/hud.h"
 #include "app/services/datamanager.h"
+#include "app/startup/pelko.h"
 
 #include <algorithm>
 #include <array>

@@ -5,6 +5,7 @@
 #include "app/frame/scene.h"
 #include "app/frame/utilities.h"
 #include "app/hud/hud.h"
+#include "app/startup/pelko.h"
 
 #include <algorithm>
 #include <array>

@@ -7,6 +7,7 @@
 #include "app/services/animation_sets.h"
 #include "app/services/datamanager.h"
 #include "app/services/soundmanager.h"
+#include "app/startup/pelko.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "app/frame/utilities.h"
 #include "app/hud/hud.h"
 #include "app/menu/home.h"
+#include "app/startup/pelko.h"
 
 namespace app {
 

@@ -2,6 +2,7 @@
 
 #include "app/frame/app.h"
 #include "app/prefabs/language/language_container.h"
+#include "app/startup/pelko.h"
 
 namespace app {
 

@@ -3,6 +3,7 @@
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
 #include "app/services/buttonmanager.h"
+#include "app/startup/pelko.h"
 
 namespace app::services {
 

@@ -3,6 +3,7 @@
 #include "app/frame/app.h"
 #include "app/services/math.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/pelko.h"
 #include "engine/errors.h"
 
 namespace app::services {

@@ -4,6 +4,7 @@
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/services/datamanager_links.h"
+#include "app/startup/pelko.h"
 
 #include <algorithm>
 

@@ -12,9 +12,15 @@ TouchManager::TouchManager(App& app) : app_(app) {
     // The platform reports every finger on its own; nothing needs switching on for that.
     appHook_ =
         app_.rt().addTouchListener(lifetime_.guard([this](engine::TouchEvent& e) { return hook(e, {}); }));
+    // A finger still down from the old scene must not block the first touch of the new one.
+    sceneChangeHook_ = app_.sceneChanges().add([this](const std::string&) {
+        resetCurrentTouchId();
+        return false;
+    });
 }
 
 TouchManager::~TouchManager() {
+    app_.sceneChanges().remove(sceneChangeHook_);
     app_.rt().removeTouchListener(appHook_);
     for (auto& [ref, entry] : listeners_)
         if (auto object = ref.lock()) object->removeTouchListener(entry.hook);

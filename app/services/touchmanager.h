@@ -52,7 +52,8 @@ public:
                      std::optional<engine::TouchId> id = std::nullopt);
     int getNumberOfListeners() const;
     bool hasEventLister(const engine::DisplayPtr& object) const;
-    // The next touch to begin is accepted whatever is still held; focus entries stay.
+    // The next touch to begin is accepted whatever is still held; focus entries stay. Every scene
+    // change does it.
     void resetCurrentTouchId();
 
     std::optional<engine::TouchId> currentTouchId() const { return current_; }
@@ -80,6 +81,7 @@ private:
     std::map<engine::TouchId, Focus> focus_;
     std::optional<engine::TouchId> current_;
     engine::ListenerId appHook_ = 0;
+    engine::ListenerId sceneChangeHook_ = 0;
     engine::Lifetime lifetime_; // hooks left on objects that outlive the manager do nothing
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
+#include "app/startup/pelko.h"
 
 namespace app::services {
 

@@ -3,10 +3,10 @@
 #include "app/frame/app.h"
 #include "app/frame/navigation.h"
 #include "app/frame/scene.h"
+#include "app/startup/app_root.h"
 #include "engine/runtime.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,59 +25,26 @@ struct AppOptions {
     std::string assetDir = testing_support::fixturesDir();
 };
 
-using testing_support::TempDir;
-
-class AppRun {
+// The app on a sim runtime with its trace in memory, started as the binary starts it.
+class AppRun : public testing_support::SimRuntime {
 public:
-    explicit AppRun(AppOptions o = {}) {
-        trace_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
-        engine::RuntimeConfig rc;
-        rc.assetDir = o.assetDir;
-        rc.documentsDir = documents_.path().string();
-        rt_ = std::make_unique<engine::Runtime>(std::make_unique<engine::SimBackend>(o.screen), rc, trace_);
+    explicit AppRun(AppOptions o = {}) : SimRuntime(o.screen, o.assetDir) {
         app::AppConfig config;
         config.language = o.language;
         config.seed = o.seed;
-        app_ = std::make_unique<app::App>(*rt_, config);
+        root_ = std::make_unique<app::AppRoot>(rt(), config);
     }
-    ~AppRun() {
-        app_.reset(); // the app goes before its runtime
-        rt_.reset();
-    }
+    ~AppRun() { root_.reset(); } // the app goes before its runtime
 
-    app::App& app() { return *app_; }
-    engine::Runtime& rt() { return *rt_; }
-    const std::filesystem::path& documents() const { return documents_.path(); }
+    app::App& app() { return root_->app(); }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i)
             rt().advance(engine::SimBackend::kFrameMs);
     }
     void advance(double ms) { rt().advance(ms); }
-    // Input through the path a finger takes; each call runs one frame.
-    void touch(engine::TouchPhase phase, double x, double y, engine::TouchId id = 1) {
-        rt().inject(engine::TouchInput{phase, id, x, y});
-        frames(1);
-    }
-    void tap(double x, double y, engine::TouchId id = 1) {
-        touch(engine::TouchPhase::Began, x, y, id);
-        touch(engine::TouchPhase::Ended, x, y, id);
-    }
 
-    std::vector<engine::Json> trace(const std::string& ev) const {
-        std::vector<engine::Json> out;
-        for (const auto& j : lines_)
-            if (j.value("ev", "") == ev) out.push_back(j);
-        return out;
-    }
-    void clearTrace() { lines_.clear(); }
-    // The texts of the log lines, and the names of the scenes shown, in order.
-    std::vector<std::string> logs() const {
-        std::vector<std::string> out;
-        for (const auto& j : trace("log"))
-            out.push_back(j["text"]);
-        return out;
-    }
+    // The names of the scenes shown, in order.
     std::vector<std::string> scenesShown() const {
         std::vector<std::string> out;
         for (const auto& j : trace("scene"))
@@ -91,18 +58,10 @@ public:
             if (j.value("op", "") == "play" && j.value("path", "").find(name) != std::string::npos) ++n;
         return n;
     }
-    bool logged(const std::string& text) const {
-        for (const auto& l : logs())
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& text) const { return logCount(text) > 0; }
 
 private:
-    TempDir documents_;
-    engine::Trace trace_;
-    std::vector<engine::Json> lines_;
-    std::unique_ptr<engine::Runtime> rt_;
-    std::unique_ptr<app::App> app_;
+    std::unique_ptr<app::AppRoot> root_;
 };
 
 // A scene for tests: every handler calls back into the test.

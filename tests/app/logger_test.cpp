@@ -25,6 +25,11 @@ TEST(Logger, PrefixIsTheModuleLabelAndTheFunctionsFirstLine) {
         EXPECT_EQ(app::logPrefix(LogOrigin{c.file, c.line}), c.prefix) << c.file;
 }
 
+TEST(Logger, ADeclaredModuleNameStandsForTheFilesBaseName) {
+    EXPECT_EQ(app::logPrefix(LogOrigin{"app/startup/start_up.cpp", 5, "main"}), "main:\t\t  5");
+    EXPECT_EQ(app::logPrefix(LogOrigin{"app/startup/start_up.cpp", 5}), "start_up:\t  5");
+}
+
 TEST(Logger, EachValueIsFollowedByATabAndTheFirstAbsentOneEndsTheMessage) {
     const LogOrigin main{"app/frame/main.cpp", 5};
     using V = std::vector<std::optional<std::string>>;

@@ -51,17 +51,17 @@ ComponentRun::ComponentRun(std::string assetDir, std::string language) : sim_({}
     app::AppConfig config;
     config.language = std::move(language);
     config.seed = 5;
-    app_ = std::make_unique<app::App>(sim_.rt(), config);
+    root_ = std::make_unique<app::AppRoot>(sim_.rt(), config);
     frames(1);
-    if (app_->pelko().LANGUAGE != "all") {
-        app::registerScene<Blank>(*app_, "components_blank");
-        app::gotoScene(*app_, "components_blank");
+    if (root_->app().pelko().LANGUAGE != "all") {
+        app::registerScene<Blank>(root_->app(), "components_blank");
+        app::gotoScene(root_->app(), "components_blank");
         frames(1);
     }
 }
 
 ComponentRun::~ComponentRun() {
-    app_.reset();
+    root_.reset();
 }
 
 engine::Group& ComponentRun::stageGroup() {
@@ -96,7 +96,7 @@ std::vector<std::string> ComponentRun::scenesShown() const {
 }
 
 std::shared_ptr<app::components::ComponentObject> ComponentRun::makeObject() {
-    auto object = app::components::ComponentObject::create(*app_);
+    auto object = app::components::ComponentObject::create(root_->app());
     app::components::Body::create(*object);
     app::components::FluxTween::create(*object);
     stageGroup().insert(object);

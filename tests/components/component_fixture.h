@@ -7,6 +7,7 @@
 #include "app/components/flux_tween.h"
 #include "app/frame/app.h"
 #include "app/services/tweenmanager.h"
+#include "app/startup/app_root.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -41,9 +42,9 @@ public:
     ComponentRun(const ComponentRun&) = delete;
     ComponentRun& operator=(const ComponentRun&) = delete;
 
-    app::App& app() { return *app_; }
+    app::App& app() { return root_->app(); }
     engine::Runtime& rt() { return sim_.rt(); }
-    app::services::TweenManager& tweens() { return *app_->pelko().fluxTweenManager; }
+    app::services::TweenManager& tweens() { return *root_->app().pelko().fluxTweenManager; }
     // The scene's view: where tests put their game objects.
     engine::Group& stageGroup();
 
@@ -66,7 +67,7 @@ public:
 
 private:
     testing_support::SimRuntime sim_;
-    std::unique_ptr<app::App> app_;
+    std::unique_ptr<app::AppRoot> root_;
 };
 
 } // namespace component_testing

@@ -1,10 +1,10 @@
 #include "tests/hud/hud_fixture.h"
 
-#include "app/frame/main.h"
 #include "app/frame/navigation.h"
 #include "app/frame/scene.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/start_up.h"
 
 namespace hud_testing {
 
@@ -21,16 +21,16 @@ HudRun::HudRun(engine::SimConfig screen) : sim_(screen, testing_support::packDir
     app::AppConfig config;
     config.language = "all"; // the first frame then makes nothing of the HUD's
     config.seed = 11;
-    app_ = std::make_unique<app::App>(sim_.rt(), config);
+    root_ = std::make_unique<app::AppRoot>(sim_.rt(), config);
     frames(1);
-    app::initLanguageGlobals(*app_, "dk");
-    app::registerScene<Blank>(*app_, "hud_blank");
-    app::gotoScene(*app_, "hud_blank");
+    app::initLanguageGlobals(root_->app(), "dk");
+    app::registerScene<Blank>(root_->app(), "hud_blank");
+    app::gotoScene(root_->app(), "hud_blank");
     frames(1);
 }
 
 HudRun::~HudRun() {
-    app_.reset();
+    root_.reset();
 }
 
 void HudRun::frames(int n) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "app/frame/app.h"
 #include "app/hud/hud.h"
+#include "app/startup/app_root.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
 
@@ -20,10 +21,10 @@ public:
     HudRun(const HudRun&) = delete;
     HudRun& operator=(const HudRun&) = delete;
 
-    app::App& app() { return *app_; }
+    app::App& app() { return root_->app(); }
     engine::Runtime& rt() { return sim_.rt(); }
-    app::hud::Hud& hud() { return *app_->pelko().HUD; }
-    const app::ScreenBounds& screen() { return app_->pelko().SCREEN_BOUNDS; }
+    app::hud::Hud& hud() { return *root_->app().pelko().HUD; }
+    const app::ScreenBounds& screen() { return root_->app().pelko().SCREEN_BOUNDS; }
 
     void frames(int n);
     void advance(double ms) { rt().advance(ms); }
@@ -45,7 +46,7 @@ public:
 
 private:
     testing_support::SimRuntime sim_;
-    std::unique_ptr<app::App> app_;
+    std::unique_ptr<app::AppRoot> root_;
 };
 
 // The object's centre in HUD-layer points.

@@ -3,7 +3,6 @@
 // is on states (the trace, the display tree, the captured pixels), never on durations. Screenshots
 // of each stage go into the test temp folder for a look by eye.
 #include "app/frame/app.h"
-#include "app/frame/main.h"
 #include "app/frame/navigation.h"
 #include "app/frame/scene.h"
 #include "app/hud/hud.h"
@@ -12,6 +11,9 @@
 #include "app/hud/hud_parental_gate.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
+#include "app/startup/app_root.h"
+#include "app/startup/pelko.h"
+#include "app/startup/start_up.h"
 #include "engine/runtime.h"
 #include "engine/trace.h"
 #include "tests/sdl/sdl_window.h"
@@ -71,16 +73,16 @@ protected:
         app::AppConfig config;
         config.language = "all";
         config.seed = 11;
-        app_ = std::make_unique<app::App>(*rt_, config);
+        root_ = std::make_unique<app::AppRoot>(*rt_, config);
         frames(1);
-        app::initLanguageGlobals(*app_, "dk");
-        app::registerScene<Blank>(*app_, "hud_window_blank");
-        app::gotoScene(*app_, "hud_window_blank");
+        app::initLanguageGlobals(root_->app(), "dk");
+        app::registerScene<Blank>(root_->app(), "hud_window_blank");
+        app::gotoScene(root_->app(), "hud_window_blank");
         frames(3);
     }
 
     void TearDown() override {
-        app_.reset();
+        root_.reset();
         rt_.reset();
     }
 
@@ -97,9 +99,9 @@ protected:
         return condition();
     }
 
-    app::hud::Hud& hud() { return *app_->pelko().HUD; }
+    app::hud::Hud& hud() { return *root_->app().pelko().HUD; }
     app::hud::Characters& chars() { return *hud().characters(); }
-    const app::ScreenBounds& screen() { return app_->pelko().SCREEN_BOUNDS; }
+    const app::ScreenBounds& screen() { return root_->app().pelko().SCREEN_BOUNDS; }
 
     std::shared_ptr<engine::Bitmap> shot(const std::string& name) {
         auto s = backend_->captureScreen();
@@ -144,7 +146,7 @@ protected:
     engine::Trace trace_;
     std::vector<engine::Json> lines_;
     std::unique_ptr<engine::Runtime> rt_;
-    std::unique_ptr<app::App> app_;
+    std::unique_ptr<app::AppRoot> root_;
     std::shared_ptr<engine::Bitmap> empty_;
 };
 
@@ -173,7 +175,7 @@ TEST_F(HudWindowTest, CharactersTalkBubblesRiseAndTheGateOpensAndCloses) {
         ++completions;
         lastCompletion = e;
     };
-    hud().playSpeak(app::hud::SpeakLine{kLine, "dolphin"}, app_->jobs(), std::move(options));
+    hud().playSpeak(app::hud::SpeakLine{kLine, "dolphin"}, root_->app().jobs(), std::move(options));
 
     std::vector<double> dolphinXs;
     ASSERT_TRUE(until([&] {

@@ -11,6 +11,7 @@
 #include "app/services/math.h"
 #include "app/services/touchmanager.h"
 #include "app/services/tweenmanager.h"
+#include "app/startup/app_root.h"
 #include "engine/bitmap.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
@@ -73,32 +74,32 @@ public:
         app::AppConfig config;
         config.language = "all"; // no HUD: nothing else registers touches
         config.seed = 7;
-        app_ = std::make_unique<app::App>(sim_.rt(), config);
+        root_ = std::make_unique<app::AppRoot>(sim_.rt(), config);
         using namespace app::services;
-        app::Pelko& p = app_->pelko();
+        app::Pelko& p = root_->app().pelko();
         // Start-up makes them; made here as well while it does not.
-        if (!p.math) p.math = app::makeService<Math>(*app_);
-        if (!p.touchmanager) p.touchmanager = app::makeService<TouchManager>(*app_);
-        if (!p.buttonmanager) p.buttonmanager = app::makeService<ButtonManager>(*app_);
-        if (!p.font) p.font = app::makeService<BitmapFont>(*app_);
-        if (!p.buttonfactory) p.buttonfactory = app::makeService<ButtonFactory>(*app_);
-        if (!p.fluxTweenManager) p.fluxTweenManager = app::makeService<TweenManager>(*app_);
+        if (!p.math) p.math = std::make_unique<Math>(root_->app());
+        if (!p.touchmanager) p.touchmanager = std::make_unique<TouchManager>(root_->app());
+        if (!p.buttonmanager) p.buttonmanager = std::make_unique<ButtonManager>(root_->app());
+        if (!p.font) p.font = std::make_unique<BitmapFont>(root_->app());
+        if (!p.buttonfactory) p.buttonfactory = std::make_unique<ButtonFactory>(root_->app());
+        if (!p.fluxTweenManager) p.fluxTweenManager = std::make_unique<TweenManager>(root_->app());
         frames(1); // the first frame's scene
-        app::registerScene<Blank>(*app_, "core_blank");
-        app::gotoScene(*app_, "core_blank");
+        app::registerScene<Blank>(root_->app(), "core_blank");
+        app::gotoScene(root_->app(), "core_blank");
         frames(1);
         baseListeners_ = touches().getNumberOfListeners();
     }
-    ~CoreRun() { app_.reset(); }
+    ~CoreRun() { root_.reset(); }
 
-    app::App& app() { return *app_; }
+    app::App& app() { return root_->app(); }
     engine::Runtime& rt() { return sim_.rt(); }
     testing_support::SimRuntime& sim() { return sim_; }
-    app::services::TouchManager& touches() { return *app_->pelko().touchmanager; }
-    app::services::ButtonManager& buttons() { return *app_->pelko().buttonmanager; }
-    app::services::ButtonFactory& factory() { return *app_->pelko().buttonfactory; }
-    app::services::TweenManager& tweens() { return *app_->pelko().fluxTweenManager; }
-    app::services::BitmapFont& font() { return *app_->pelko().font; }
+    app::services::TouchManager& touches() { return *root_->app().pelko().touchmanager; }
+    app::services::ButtonManager& buttons() { return *root_->app().pelko().buttonmanager; }
+    app::services::ButtonFactory& factory() { return *root_->app().pelko().buttonfactory; }
+    app::services::TweenManager& tweens() { return *root_->app().pelko().fluxTweenManager; }
+    app::services::BitmapFont& font() { return *root_->app().pelko().font; }
     // Registrations made by the test itself.
     int ownListeners() { return touches().getNumberOfListeners() - baseListeners_; }
 
@@ -125,7 +126,7 @@ public:
 
 private:
     testing_support::SimRuntime sim_;
-    std::unique_ptr<app::App> app_;
+    std::unique_ptr<app::AppRoot> root_;
     int baseListeners_ = 0;
 };
 

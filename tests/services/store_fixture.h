@@ -2,6 +2,7 @@
 // when asked, asset folder) is a fresh temporary folder, with the trace kept in memory.
 #pragma once
 #include "app/frame/app.h"
+#include "app/startup/app_root.h"
 #include "engine/runtime.h"
 #include "engine/sim/sim_backend.h"
 #include "tests/support/sim_fixture.h"
@@ -58,13 +59,13 @@ public:
         app::AppConfig config;
         config.language = "all";
         config.seed = 7;
-        app_ = std::make_unique<app::App>(*rt_, config);
+        root_ = std::make_unique<app::AppRoot>(*rt_, config);
         rt_->step();
-        app_->pelko().LANGUAGE = "dk";
+        root_->app().pelko().LANGUAGE = "dk";
     }
-    ~ServiceRun() { app_.reset(); } // the app goes before its runtime
+    ~ServiceRun() { root_.reset(); } // the app goes before its runtime
 
-    app::App& app() { return *app_; }
+    app::App& app() { return root_->app(); }
     engine::Runtime& rt() { return *rt_; }
     void frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -108,7 +109,7 @@ private:
     engine::Trace trace_;
     std::vector<engine::Json> lines_;
     std::unique_ptr<engine::Runtime> rt_;
-    std::unique_ptr<app::App> app_;
+    std::unique_ptr<app::AppRoot> root_;
 };
 
 // A test with a documents folder of its own, and the settings file's place in it.

@@ -5,6 +5,7 @@
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/prefabs/language/language_button.h"
+#include "app/startup/pelko.h"
 
 namespace app::prefabs {
 

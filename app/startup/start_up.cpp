@@ -1,13 +1,12 @@
 // Start-up ("main" in the log): the steps before the first frame, the first-frame step, the
 // language-dependent services and the app-wide handlers.
-#include "app/frame/main.h"
+#include "app/startup/start_up.h"
 
 #include "app/frame/app.h"
 #include "app/frame/jobs.h"
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/hud/hud.h"
-#include "app/scenes/catalog.h"
 #include "app/services/buttonfactory.h"
 #include "app/services/buttonmanager.h"
 #include "app/services/datamanager.h"
@@ -16,11 +15,15 @@
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
 #include "app/services/tweenmanager.h"
+#include "app/startup/catalog.h"
+#include "app/startup/pelko.h"
 
 #include <cmath>
 #include <ctime>
 
 namespace app {
+
+LOG_MODULE("main")
 
 namespace {
 
@@ -99,12 +102,12 @@ void startUp(App& app) {
     // 6. "android" on Android, "ios" everywhere else.
     p.PLATFORM = rt.platformName() == "Android" ? "android" : "ios";
     // 7. The language-independent services.
-    p.math = makeService<services::Math>(app);
-    p.touchmanager = makeService<services::TouchManager>(app);
-    p.buttonmanager = makeService<services::ButtonManager>(app);
-    p.font = makeService<services::BitmapFont>(app);
-    p.buttonfactory = makeService<services::ButtonFactory>(app);
-    p.fluxTweenManager = makeService<services::TweenManager>(app);
+    p.math = std::make_unique<services::Math>(app);
+    p.touchmanager = std::make_unique<services::TouchManager>(app);
+    p.buttonmanager = std::make_unique<services::ButtonManager>(app);
+    p.font = std::make_unique<services::BitmapFont>(app);
+    p.buttonfactory = std::make_unique<services::ButtonFactory>(app);
+    p.fluxTweenManager = std::make_unique<services::TweenManager>(app);
     p.gameSpeedModifier = 1;
     // 8. The frame-sequence stepper, on the frame tick for the whole run.
     addEventListener(app, &app.jobs(), appWide, "enterFrame",
@@ -122,9 +125,9 @@ void startUp(App& app) {
 void initLanguageGlobals(App& app, const std::string& language) {
     Pelko& p = app.pelko();
     p.LANGUAGE = language;
-    p.soundmanager = makeService<services::SoundManager>(app);
-    p.datamanager = makeService<services::DataManager>(app); // loads the settings file
-    p.HUD = makeService<hud::Hud>(app);
+    p.soundmanager = std::make_unique<services::SoundManager>(app);
+    p.datamanager = std::make_unique<services::DataManager>(app); // loads the settings file
+    p.HUD = std::make_unique<hud::Hud>(app);
     // The way out of the app goes through the HUD's gate, asked for when it is needed.
     p.datamanager->setParentalGate([&app]() -> services::ParentalGate* { return app.pelko().HUD.get(); });
 }

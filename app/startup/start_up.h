@@ -7,7 +7,7 @@ namespace app {
 
 class App;
 
-// The start-up steps, in order (App's constructor runs them).
+// The start-up steps, in order (AppRoot's constructor runs them).
 void startUp(App& app);
 // Sets LANGUAGE, then makes soundmanager, datamanager and HUD, in this order. Once per run, before
 // the first visit of "home".

@@ -1,7 +1,7 @@
-#include "app/frame/launch.h"
+#include "app/startup/launch.h"
 
-#include "app/frame/app.h"
 #include "app/frame/app_config.h"
+#include "app/startup/app_root.h"
 #include "engine/errors.h"
 #include "engine/platform.h"
 #include "engine/runtime.h"
@@ -68,7 +68,7 @@ int launch(const std::vector<std::string>& args) {
     if (!options->scriptFile.empty()) rt.setScript(std::move(script));
 
     try {
-        App app(rt, appConfigFor(*options));
+        AppRoot app(rt, appConfigFor(*options));
         return rt.run();
     } catch (const std::exception& e) { // a programming error during start-up
         rt.reportError(e.what());

@@ -1,4 +1,4 @@
-#include "app/scenes/catalog.h"
+#include "app/startup/catalog.h"
 
 #include "app/frame/navigation.h"
 #include "app/frame/reload_helper.h"

@@ -1,0 +1,15 @@
+#include "app/startup/app_root.h"
+
+#include "app/startup/start_up.h"
+
+namespace app {
+
+AppRoot::AppRoot(engine::Runtime& rt, AppConfig config) : app_(rt, std::move(config), pelko_) {
+    startUp(app_);
+}
+
+AppRoot::~AppRoot() {
+    app_.close();
+}
+
+} // namespace app
