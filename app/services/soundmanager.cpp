@@ -2,6 +2,7 @@
 
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
+#include "app/frame/utilities.h"
 #include "app/startup/pelko.h"
 
 namespace app::services {
@@ -9,14 +10,6 @@ namespace app::services {
 namespace {
 
 constexpr double kFadeMs = 500;
-
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-bool endsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 } // namespace
 
