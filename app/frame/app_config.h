@@ -1,6 +1,7 @@
 // The app's configuration, as data: the display configuration the platform reads and the app
 // configuration start-up reads. Nothing else in the app hard-codes these values.
 #pragma once
+#include "engine/geometry.h"
 #include "engine/options.h"
 
 #include <optional>
@@ -10,7 +11,7 @@
 namespace app {
 
 struct DisplayConfig {
-    // Given in portrait terms; the app runs in landscape on 480 x 320 points, centre (240, 160).
+    // Given in portrait terms; the app runs in landscape on 480 x 320 points.
     int contentWidth = 320, contentHeight = 480;
     std::string scaleMode = "letterbox";
     std::vector<std::pair<std::string, double>> imageSuffixes = {{"@2", 2}, {"@4", 4}};
@@ -21,6 +22,10 @@ struct DisplayConfig {
     std::string buildMode = "release";
 };
 inline const DisplayConfig kDisplayConfig;
+
+// The centre (cx, cy) of the landscape content area, in content points: where full-screen
+// pictures and the screens' layouts are centred.
+inline constexpr engine::Point kContentCentre{240, 160};
 
 struct AppConfig {
     // "all": the child chooses on the language screen at every start; a code ("dk", "no", "se",

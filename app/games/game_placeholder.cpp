@@ -14,7 +14,7 @@ void GamePlaceholder::build(const engine::Json& params) {
     LOG_FUNCTION;
     const std::string name(entry().scene);
     PRINT(app(), name + " " + params.dump());
-    auto back = app().rt().newRect(240, 160, 700, 380, &view());
+    auto back = app().rt().newRect(kContentCentre.x, kContentCentre.y, 700, 380, &view());
     back->fill = {0.16f, 0.45f, 0.62f, 1};
     back->name = name;
     std::string title = name;
@@ -22,8 +22,8 @@ void GamePlaceholder::build(const engine::Json& params) {
     if (auto text = app().pelko().font->newText(title, 40)) {
         view().insert(text);
         const engine::Bounds b = text->localBounds();
-        text->x = 240 - (b.xMin + b.xMax) / 2;
-        text->y = 160;
+        text->x = kContentCentre.x - (b.xMin + b.xMax) / 2;
+        text->y = kContentCentre.y;
     }
 }
 

@@ -109,7 +109,7 @@ void InfoButton::openPage() {
     if (page_) return; // one page at a time; it covers the button while it is there
     const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
     const std::string& L = app_.pelko().LANGUAGE;
-    const double cx = 240 - screen.xMin, cy = 160 - screen.yMin;
+    const double cx = kContentCentre.x - screen.xMin, cy = kContentCentre.y - screen.yMin;
     engine::Runtime& rt = app_.rt();
 
     auto backdrop = rt.newImageRect("images/parental_gate/fade.png", 700, 380, view_.get());

@@ -103,7 +103,7 @@ void ParentalGate::show(std::function<void()> successCallback, std::function<voi
 
 void ParentalGate::build(Opening& o) {
     const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
-    const double cx = 240 - screen.xMin, cy = 160 - screen.yMin;
+    const double cx = kContentCentre.x - screen.xMin, cy = kContentCentre.y - screen.yMin;
     const std::string& L = app_.pelko().LANGUAGE;
     engine::Runtime& rt = app_.rt();
     auto picture = [&](const std::string& path, double w, double h, double x, double y, bool visible) {

@@ -15,7 +15,7 @@
 namespace app {
 
 namespace {
-constexpr double kCx = 240, kCy = 160;
+constexpr double kCx = kContentCentre.x, kCy = kContentCentre.y;
 constexpr const char* kFishPath = "images/menu/fish";
 constexpr const char* kDolphinPath = "images/menu/home_dolphin";
 constexpr const char* kDiraZidarPath = "images/menu/dira_zidar";

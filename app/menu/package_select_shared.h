@@ -2,6 +2,7 @@
 // of them has the screen, whether the scene is on its way elsewhere, and the places, curves and
 // sounds both use.
 #pragma once
+#include "app/frame/app_config.h"
 #include "app/hud/hud_characters.h"
 #include "app/services/soundmanager.h"
 #include "engine/easing.h"
@@ -23,7 +24,7 @@ const char* modeParam(PackageSelectState::Mode mode);
 
 namespace package_select {
 
-inline constexpr double kCx = 240, kCy = 160;
+inline constexpr double kCx = kContentCentre.x, kCy = kContentCentre.y;
 inline constexpr double kStarY = 120;       // the star below the poster's centre, in the page
 inline constexpr double kStarHiddenY = 270; // the star out of view below the zoomed poster
 inline constexpr const char* kThemeMusic = "sfx_music_theme_track02";

@@ -20,7 +20,7 @@ Splash::~Splash() {
 void Splash::show(Home& scene) {
     scene_ = &scene;
     engine::Runtime& rt = app_.rt();
-    const double cx = 240, cy = 160;
+    const double cx = kContentCentre.x, cy = kContentCentre.y;
     engine::Group& view = scene.view();
 
     cover_ = rt.newImageRect("images/splash/fade.png", 700, 380, &view);
