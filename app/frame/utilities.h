@@ -21,8 +21,6 @@ class App;
 // Whether some entry equals value, or (with a comparator) comparator(entry, value) is true.
 template <class List, class V> bool contains(const List& list, const V& value);
 template <class List, class V, class Cmp> bool contains(const List& list, const V& value, Cmp comparator);
-// Removes every occurrence, walking from the last element to the first; the others keep their order.
-template <class T, class V> void removeObject(std::vector<T>& list, const V& object);
 // In place: for each position i, swaps with a position drawn from the whole list (all n positions).
 template <class T> std::vector<T>& shuffle(App& app, std::vector<T>& list);
 
@@ -67,11 +65,6 @@ template <class List, class V> bool contains(const List& list, const V& value) {
 template <class List, class V, class Cmp> bool contains(const List& list, const V& value, Cmp comparator) {
     return std::any_of(std::begin(list), std::end(list),
                        [&](const auto& e) { return comparator(e, value) == true; });
-}
-
-template <class T, class V> void removeObject(std::vector<T>& list, const V& object) {
-    for (std::size_t i = list.size(); i-- > 0;)
-        if (list[i] == object) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 int randomIndex(App& app, int n); // 0 to n - 1

@@ -26,16 +26,12 @@ ExitButton::ExitButton(App& app) : app_(app), view_(engine::Group::create()) {
 }
 
 ExitButton::~ExitButton() {
-    remove();
-    disposeOfUnfinishedJobsIn(app_, this);
-    lifetime.end();
-}
-
-void ExitButton::remove() {
     removeEventListenersIn(app_, this);
     auto& touches = app_.pelko().touchmanager;
     if (touches && touches->hasEventLister(view_)) touches->removeEventListener(view_);
     view_->removeSelf();
+    disposeOfUnfinishedJobsIn(app_, this);
+    lifetime.end();
 }
 
 void ExitButton::show() {

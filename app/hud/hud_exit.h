@@ -26,8 +26,6 @@ public:
     // Pop-in, only when hidden or hiding; shrink-out, only when visible or showing.
     void show();
     void hide();
-    // Unregisters both handlers and takes the button off the layer; the HUD never calls it.
-    void remove();
 
     // While this says true, the back key is left to the open piece above, which takes it.
     void setBackKeyTakenAbove(std::function<bool()> takenAbove) { takenAbove_ = std::move(takenAbove); }

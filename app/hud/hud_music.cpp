@@ -21,15 +21,11 @@ MusicButton::MusicButton(App& app) : app_(app), view_(engine::Group::create()) {
 }
 
 MusicButton::~MusicButton() {
-    remove();
-    disposeOfUnfinishedJobsIn(app_, this);
-    lifetime.end();
-}
-
-void MusicButton::remove() {
     auto& touches = app_.pelko().touchmanager;
     if (touches && touches->hasEventLister(view_)) touches->removeEventListener(view_);
     view_->removeSelf();
+    disposeOfUnfinishedJobsIn(app_, this);
+    lifetime.end();
 }
 
 void MusicButton::showPicture(bool on) {

@@ -25,8 +25,6 @@ public:
     void show();
     // Shrink-out, only when visible.
     void hide();
-    // Unregisters the touch handler and takes the button off the layer; the HUD never calls it.
-    void remove();
 
     bool showsOn() const { return onShown_; }
 

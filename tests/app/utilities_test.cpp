@@ -63,9 +63,7 @@ TEST(Utilities, ContentScalingFollowsTheScreensPixelsPerPoint) {
 }
 
 TEST(Utilities, TableHelpers) {
-    std::vector<int> list = {1, 7, 2, 7, 3, 7};
-    removeObject(list, 7);
-    EXPECT_EQ(list, (std::vector<int>{1, 2, 3}));
+    const std::vector<int> list = {1, 2, 3};
     EXPECT_TRUE(contains(list, 2));
     EXPECT_FALSE(contains(list, 7));
     EXPECT_TRUE(contains(list, 4, [](int entry, int v) { return entry + 1 == v; }));
