@@ -133,7 +133,7 @@ void BM_BusyFrame(benchmark::State& state, const char* driver) {
     options.windowWidth = 1920;
     options.windowHeight = 1080;
     std::string error;
-    auto backend = createSdlBackend(options, error);
+    auto backend = createSdlBackend(options, AppIdentity{"Nobbelo", {480, 320}}, error);
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     if (!backend) {
         state.SkipWithError(error.c_str());

@@ -14,15 +14,27 @@ namespace engine {
 class Group;
 class VideoView;
 
-// How the 480 x 320 content area sits on the screen (letterbox, uniform fit).
+// The app's content area in points: every screen is fitted around it.
+struct ContentSize {
+    double width = 0, height = 0;
+};
+
+// What the app tells the platform about itself before anything opens: its name (the window's
+// title, the folder of its files) and its content area.
+struct AppIdentity {
+    std::string name;
+    ContentSize content;
+};
+
+// How the content area sits on the screen (letterbox, uniform fit).
 struct ScreenMetrics {
-    int pixelWidth = 1136, pixelHeight = 640; // drawable size
-    double pixelsPerPoint = 2;
+    int pixelWidth = 0, pixelHeight = 0; // drawable size
+    double pixelsPerPoint = 1;
     double originX = 0, originY = 0; // content coordinates of the screen's top-left pixel (<= 0)
+    ContentSize content;
     // Points per screen pixel, as the platform reports "content scale".
     double contentScale() const { return 1.0 / pixelsPerPoint; }
-    static ScreenMetrics fit(int pixelWidth, int pixelHeight);
-    static constexpr double kContentWidth = 480, kContentHeight = 320;
+    static ScreenMetrics fit(int pixelWidth, int pixelHeight, ContentSize content);
 };
 
 class Backend {

@@ -60,17 +60,6 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.durationMs = ms;
-        } else if (a == "--seed") {
-            unsigned seed = 0;
-            if (!value(v)) return std::nullopt;
-            if (!parseNumber(v, seed)) {
-                error = "--seed takes a whole number";
-                return std::nullopt;
-            }
-            o.seed = seed;
-        } else if (a == "--language") {
-            if (!value(v)) return std::nullopt;
-            o.language = v;
         } else if (a == "--assets") {
             if (!value(o.assetDir)) return std::nullopt;
         } else if (a == "--documents") {
@@ -89,15 +78,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     return o;
 }
 
-std::string usage(const std::string& program) {
+std::string usage(const std::string& program, const std::string& appOptions) {
     return "usage: " + program +
            " [options]\n"
            "  --headless            run without a window on the simulated platform, as fast as possible\n"
            "  --window WxH          window (or simulated screen) size in pixels, default 1136x640\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"
-           "  --duration MS         stop after this much time\n"
-           "  --seed N              seed the random generator (reproducible runs)\n"
-           "  --language CODE       dk, se, no or nl instead of the configured language\n"
+           "  --duration MS         stop after this much time\n" +
+           appOptions +
            "  --assets DIR          asset folder (default: the generated pack)\n"
            "  --documents DIR       folder of the settings file\n"
            "  --script FILE         scripted input\n"

@@ -1,4 +1,5 @@
-// Command-line options of the app binary.
+// The platform's command-line options: the window, the run's limits, its files. An app adds its
+// own options and takes them out before these are parsed.
 #pragma once
 #include <optional>
 #include <string>
@@ -13,8 +14,6 @@ struct Options {
     bool simulator = false;           // headless: report the desktop simulator
     std::optional<bool> touchDevice;  // window: --touch / --no-touch override the desktop default
     std::optional<double> durationMs; // stop after this much clock time
-    std::optional<unsigned> seed;
-    std::optional<std::string> language;
     std::string assetDir;
     std::string documentsDir;
     std::string scriptFile;
@@ -23,8 +22,10 @@ struct Options {
     bool help = false;
 };
 
-// Parses argv; on an error returns nullopt and puts a message in `error`.
+// Parses the arguments after the program's name; on an error returns nullopt and puts a message
+// in `error`.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
-std::string usage(const std::string& program);
+// The usage line and one line per option; `appOptions` (the app's own lines) go among them.
+std::string usage(const std::string& program, const std::string& appOptions = "");
 
 } // namespace engine

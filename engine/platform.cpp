@@ -3,31 +3,39 @@
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sim/sim_backend.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <unistd.h>
 
 namespace engine {
 
-std::unique_ptr<Backend> createBackend(const Options& options, std::string& error) {
+std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity& identity,
+                                       std::string& error) {
     if (options.headless) {
         SimConfig c;
         c.width = options.windowWidth;
         c.height = options.windowHeight;
+        c.content = identity.content;
         c.simulator = options.simulator;
         return std::make_unique<SimBackend>(c);
     }
-    return createSdlBackend(options, error);
+    return createSdlBackend(options, identity, error);
 }
 
-RuntimeConfig runtimeConfigFor(const Options& options, const std::string& defaultAssetDir) {
+RuntimeConfig runtimeConfigFor(const Options& options, const AppIdentity& identity,
+                               const std::string& defaultAssetDir) {
     RuntimeConfig c;
     c.assetDir = options.assetDir.empty() ? defaultAssetDir : options.assetDir;
     c.documentsDir = options.documentsDir;
-    if (c.documentsDir.empty() && !options.headless) c.documentsDir = sdlPrefPath();
+    if (c.documentsDir.empty() && !options.headless) c.documentsDir = sdlPrefPath(identity.name);
     if (c.documentsDir.empty()) {
         // Headless runs never touch the family's settings: each gets a folder of its own.
+        std::string prefix = identity.name;
+        std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                       [](unsigned char ch) { return char(std::tolower(ch)); });
         c.documentsDir =
-            (std::filesystem::temp_directory_path() / ("nobbelo-documents-" + std::to_string(getpid())))
+            (std::filesystem::temp_directory_path() / (prefix + "-documents-" + std::to_string(getpid())))
                 .string();
     }
     c.screenshotDir = options.screenshotDir;

@@ -1,4 +1,5 @@
-// Picks and builds the platform an app binary asks for on its command line.
+// Picks and builds the platform an app binary asks for on its command line. Part of the sdl
+// library (engine_sdl): it is where the headless and the window backends meet.
 #pragma once
 #include "engine/backend.h"
 #include "engine/options.h"
@@ -10,8 +11,10 @@
 namespace engine {
 
 // Headless: the sim backend; otherwise a real window (null with a message when none can open).
-std::unique_ptr<Backend> createBackend(const Options& options, std::string& error);
+std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity& identity,
+                                       std::string& error);
 // Asset and documents folders and the run's limits, with the defaults filled in.
-RuntimeConfig runtimeConfigFor(const Options& options, const std::string& defaultAssetDir);
+RuntimeConfig runtimeConfigFor(const Options& options, const AppIdentity& identity,
+                               const std::string& defaultAssetDir);
 
 } // namespace engine

@@ -8,13 +8,14 @@
 
 namespace engine {
 
-ScreenMetrics ScreenMetrics::fit(int pixelWidth, int pixelHeight) {
+ScreenMetrics ScreenMetrics::fit(int pixelWidth, int pixelHeight, ContentSize content) {
     ScreenMetrics m;
     m.pixelWidth = std::max(1, pixelWidth);
     m.pixelHeight = std::max(1, pixelHeight);
-    m.pixelsPerPoint = std::min(m.pixelWidth / kContentWidth, m.pixelHeight / kContentHeight);
-    m.originX = -(m.pixelWidth / m.pixelsPerPoint - kContentWidth) / 2;
-    m.originY = -(m.pixelHeight / m.pixelsPerPoint - kContentHeight) / 2;
+    m.content = content;
+    m.pixelsPerPoint = std::min(m.pixelWidth / content.width, m.pixelHeight / content.height);
+    m.originX = -(m.pixelWidth / m.pixelsPerPoint - content.width) / 2;
+    m.originY = -(m.pixelHeight / m.pixelsPerPoint - content.height) / 2;
     return m;
 }
 
@@ -104,8 +105,8 @@ std::shared_ptr<Image> Runtime::captureScreen(Group* parent) {
     const ScreenMetrics m = backend_->screen();
     auto img = Image::create(bmp, m.pixelWidth / m.pixelsPerPoint, m.pixelHeight / m.pixelsPerPoint);
     img->name = "screen capture";
-    img->x = ScreenMetrics::kContentWidth / 2;
-    img->y = ScreenMetrics::kContentHeight / 2;
+    img->x = m.content.width / 2;
+    img->y = m.content.height / 2;
     (parent ? parent : stage_.get())->insert(img);
     return img;
 }

@@ -1,8 +1,8 @@
 // The app's configuration, as data: the display configuration the platform reads and the app
 // configuration start-up reads. Nothing else in the app hard-codes these values.
 #pragma once
+#include "engine/backend.h"
 #include "engine/geometry.h"
-#include "engine/options.h"
 
 #include <optional>
 #include <string>
@@ -37,7 +37,13 @@ struct AppConfig {
     std::string libPath = "lib/com/pelko/";
 };
 
-// This build's configuration with the command line's overrides (--language, --seed).
-AppConfig appConfigFor(const engine::Options& options);
+// This build's configuration with the command line's overrides (--language CODE, --seed N), which
+// are taken out of `args`; the rest are the platform's. nullopt, with a message in `error`, when a
+// value is missing or wrong.
+std::optional<AppConfig> takeAppOptions(std::vector<std::string>& args, std::string& error);
+// The lines of --help for those options.
+std::string appOptionsUsage();
+// The name and the content area (landscape) the platform opens for this app.
+engine::AppIdentity appIdentity();
 
 } // namespace app

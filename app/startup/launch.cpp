@@ -26,14 +26,17 @@ std::string readFile(const std::string& path, bool& ok) {
 
 int launch(const std::vector<std::string>& args) {
     const std::string program = args.empty() ? "nobbelo" : args[0];
+    const std::string usage = engine::usage(program, appOptionsUsage());
     std::string error;
-    auto options = engine::parseOptions({args.begin() + (args.empty() ? 0 : 1), args.end()}, error);
+    std::vector<std::string> platformArgs(args.begin() + (args.empty() ? 0 : 1), args.end());
+    auto config = takeAppOptions(platformArgs, error);
+    auto options = config ? engine::parseOptions(platformArgs, error) : std::nullopt;
     if (!options) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), engine::usage(program).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), usage.c_str());
         return 2;
     }
     if (options->help) {
-        std::fputs(engine::usage(program).c_str(), stdout);
+        std::fputs(usage.c_str(), stdout);
         return 0;
     }
 
@@ -58,17 +61,18 @@ int launch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: cannot write trace %s\n", program.c_str(), options->traceFile.c_str());
         return 2;
     }
-    auto backend = engine::createBackend(*options, error);
+    const engine::AppIdentity identity = appIdentity();
+    auto backend = engine::createBackend(*options, identity, error);
     if (!backend) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
-    engine::Runtime rt(std::move(backend), engine::runtimeConfigFor(*options, NOBBELO_DEFAULT_ASSET_DIR),
-                       trace);
+    engine::Runtime rt(std::move(backend),
+                       engine::runtimeConfigFor(*options, identity, NOBBELO_DEFAULT_ASSET_DIR), trace);
     if (!options->scriptFile.empty()) rt.setScript(std::move(script));
 
     try {
-        AppRoot app(rt, appConfigFor(*options));
+        AppRoot app(rt, *config);
         return rt.run();
     } catch (const std::exception& e) { // a programming error during start-up
         rt.reportError(e.what());

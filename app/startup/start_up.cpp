@@ -28,7 +28,7 @@ LOG_MODULE("main")
 namespace {
 
 ScreenBounds screenBounds(const engine::ScreenMetrics& m) {
-    const double W = engine::ScreenMetrics::kContentWidth, H = engine::ScreenMetrics::kContentHeight;
+    const double W = m.content.width, H = m.content.height;
     const double ox = m.originX, oy = m.originY;
     return {ox, std::abs(ox) + W, oy, std::abs(oy) + H, 2 * std::abs(ox) + W, 2 * std::abs(oy) + H};
 }

@@ -88,7 +88,8 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 
 class SdlBackend : public Backend {
 public:
-    explicit SdlBackend(const Options& options) : options_(options) {}
+    SdlBackend(const Options& options, AppIdentity identity)
+        : options_(options), identity_(std::move(identity)) {}
     ~SdlBackend() override;
 
     bool open(std::string& error);
@@ -119,6 +120,7 @@ private:
     }
 
     Options options_;
+    AppIdentity identity_;
     bool subsystems_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -179,7 +181,7 @@ bool SdlBackend::open(std::string& error) {
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Nobbelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(1, options_.windowWidth), std::max(1, options_.windowHeight), flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
@@ -224,7 +226,7 @@ void SdlBackend::refreshGeometry() {
     SDL_GetWindowSize(window_, &ww, &wh);
     if (dw <= 0 || dh <= 0) return; // minimised: keep the last good metrics
     if (!fitted_ || dw != metrics_.pixelWidth || dh != metrics_.pixelHeight)
-        metrics_ = ScreenMetrics::fit(dw, dh);
+        metrics_ = ScreenMetrics::fit(dw, dh, identity_.content);
     fitted_ = true;
     input_.setGeometry(sdl::PointerGeometry{ww, wh, metrics_});
 }
@@ -295,14 +297,15 @@ std::shared_ptr<Bitmap> SdlBackend::captureScreen() {
 
 } // namespace
 
-std::unique_ptr<Backend> createSdlBackend(const Options& options, std::string& error) {
-    auto backend = std::make_unique<SdlBackend>(options);
+std::unique_ptr<Backend> createSdlBackend(const Options& options, const AppIdentity& identity,
+                                          std::string& error) {
+    auto backend = std::make_unique<SdlBackend>(options, identity);
     if (!backend->open(error)) return nullptr;
     return backend;
 }
 
-std::string sdlPrefPath() {
-    char* path = SDL_GetPrefPath("", "Nobbelo");
+std::string sdlPrefPath(const std::string& appName) {
+    char* path = SDL_GetPrefPath("", appName.c_str());
     if (!path) return "";
     std::string out = path;
     SDL_free(path);

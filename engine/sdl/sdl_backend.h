@@ -1,10 +1,9 @@
-// The real platform: a window with the 480 x 320 content letterboxed into its drawable pixels, the
-// display tree drawn by SDL_Renderer, the mouse, fingers and keys as input, SDL's system events.
-//   [X] Window: "Nobbelo", resizable, high-DPI aware, --window WxH, --fullscreen, F11 toggles.
-//   [X] Drawing: hardware renderer with vsync, software renderer as the fallback.
-//   [X] Clock: SDL's milliseconds since the backend started; ~60 fps when vsync does not pace.
-//   [X] Input: see sdl_input.h.
-//   [X] System: SDL's platform name, the desktop reports itself as the simulator unless
+// The real platform: a window with the app's content area letterboxed into its drawable pixels,
+// the display tree drawn by SDL_Renderer, the mouse, fingers and keys as input, SDL's system events.
+//   [X] Window: titled with the app's name, resizable, high-DPI aware, --window WxH, --fullscreen, F11
+//   toggles. [X] Drawing: hardware renderer with vsync, software renderer as the fallback. [X] Clock: SDL's
+//   milliseconds since the backend started; ~60 fps when vsync does not pace. [X] Input: see sdl_input.h. [X]
+//   System: SDL's platform name, the desktop reports itself as the simulator unless
 //       options.touchDevice says otherwise, SDL_OpenURL.
 #pragma once
 #include "engine/backend.h"
@@ -16,9 +15,10 @@
 namespace engine {
 
 // Null with a message in `error` when there is no display (the message says how to run headless).
-std::unique_ptr<Backend> createSdlBackend(const Options& options, std::string& error);
+std::unique_ptr<Backend> createSdlBackend(const Options& options, const AppIdentity& identity,
+                                          std::string& error);
 
-// The per-user folder SDL suggests for the app's files ("" when it cannot be made).
-std::string sdlPrefPath();
+// The per-user folder SDL suggests for the named app's files ("" when it cannot be made).
+std::string sdlPrefPath(const std::string& appName);
 
 } // namespace engine

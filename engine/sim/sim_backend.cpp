@@ -99,7 +99,7 @@ private:
 };
 
 SimBackend::SimBackend(SimConfig config)
-    : config_(std::move(config)), screen_(ScreenMetrics::fit(config_.width, config_.height)),
+    : config_(std::move(config)), screen_(ScreenMetrics::fit(config_.width, config_.height, config_.content)),
       audio_(std::make_unique<SimAudioDevice>(now_)), video_(std::make_unique<SimVideoDevice>(now_)) {}
 
 SimBackend::~SimBackend() = default;

@@ -14,6 +14,7 @@ namespace engine {
 
 struct SimConfig {
     int width = 1136, height = 640;
+    ContentSize content{480, 320}; // the content area of a phone game, for tests that name none
     bool simulator = false;
     std::string platformName = "Linux";
 };

@@ -42,7 +42,7 @@ TEST(Runtime, ScreenMetricsLetterboxTheContentArea) {
         {480, 320, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        const ScreenMetrics m = ScreenMetrics::fit(c.w, c.h);
+        const ScreenMetrics m = ScreenMetrics::fit(c.w, c.h, {480, 320});
         EXPECT_NEAR(m.originX, c.originX, 1e-9) << c.w << "x" << c.h;
         EXPECT_NEAR(m.originY, c.originY, 1e-9) << c.w << "x" << c.h;
         EXPECT_NEAR(m.contentScale(), c.contentScale, 1e-9) << c.w << "x" << c.h;

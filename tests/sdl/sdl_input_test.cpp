@@ -67,7 +67,7 @@ SDL_Event window(Uint8 event) {
 }
 
 PointerGeometry geometry(int windowW, int windowH, int drawableW, int drawableH) {
-    return PointerGeometry{windowW, windowH, ScreenMetrics::fit(drawableW, drawableH)};
+    return PointerGeometry{windowW, windowH, ScreenMetrics::fit(drawableW, drawableH, {480, 320})};
 }
 
 std::vector<InputEvent> run(InputMapper& mapper, std::initializer_list<SDL_Event> events) {

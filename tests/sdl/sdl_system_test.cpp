@@ -52,7 +52,7 @@ TEST(SdlSystem, TheDesktopIsTheSimulatorUnlessItIsATouchScreen) {
         options.windowHeight = 320;
         options.touchDevice = c.touchDevice;
         std::string why;
-        auto backend = createSdlBackend(options, why);
+        auto backend = createSdlBackend(options, sdl_testing::kTestApp, why);
         if (!backend)
             GTEST_SKIP() << "no window could be opened (" << why
                          << "); these tests need a display, e.g. xvfb-run";
@@ -66,7 +66,7 @@ TEST(SdlSystem, WithoutADisplayTheMessageSaysHowToRunHeadless) {
     EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
         driver("SDL_VIDEODRIVER", nullptr);
     std::string error;
-    auto backend = createSdlBackend(Options{}, error);
+    auto backend = createSdlBackend(Options{}, sdl_testing::kTestApp, error);
     EXPECT_FALSE(backend);
     EXPECT_NE(error.find("--headless"), std::string::npos) << error;
 }
@@ -74,7 +74,7 @@ TEST(SdlSystem, WithoutADisplayTheMessageSaysHowToRunHeadless) {
 TEST(SdlSystem, ThePrefPathIsAFolderOfTheAppsOwnUnderTheUsersData) {
     const auto home = std::filesystem::temp_directory_path() / ("nobbelo-prefs-" + std::to_string(getpid()));
     EnvOverride data("XDG_DATA_HOME", home.c_str());
-    const std::string path = sdlPrefPath();
+    const std::string path = sdlPrefPath(sdl_testing::kTestApp.name);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.rfind(home.string(), 0), 0u) << path;
     EXPECT_NE(path.find("Nobbelo"), std::string::npos) << path;

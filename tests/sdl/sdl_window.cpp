@@ -55,7 +55,7 @@ std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::st
         SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     else
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
-    auto backend = engine::createSdlBackend(options, why);
+    auto backend = engine::createSdlBackend(options, kTestApp, why);
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     return backend;
 }

@@ -15,6 +15,9 @@
 
 namespace sdl_testing {
 
+// The app the test windows are opened for: the name and the content area of this project's app.
+inline const engine::AppIdentity kTestApp{"Nobbelo", {480, 320}};
+
 // Opens a window of the given size with the named render driver ("" = SDL's choice). Null, with
 // the reason in `why`, when no display can be opened: the caller skips.
 std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver,

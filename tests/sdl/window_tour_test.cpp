@@ -201,7 +201,8 @@ TEST(WindowTour, EveryScreenOfTheTourIsDrawnWithThePacksArt) {
         EXPECT_EQ(picture->width(), 1136);
         EXPECT_EQ(picture->height(), 640);
         EXPECT_GT(shareUnlikeTheCorner(*picture), 0.01) << "the screen is blank";
-        const engine::ScreenMetrics m = engine::ScreenMetrics::fit(picture->width(), picture->height());
+        const engine::ScreenMetrics m =
+            engine::ScreenMetrics::fit(picture->width(), picture->height(), {480, 320});
         for (const Probe& p : shot.probes)
             EXPECT_TRUE(near(colourAround(*picture, m, p), p.colour, 30))
                 << p.what << " at " << p.x << ", " << p.y;
