@@ -201,10 +201,6 @@ void Runtime::releaseUnusedMemory() {
 
 // [SECTION] The loop
 
-void Runtime::setScript(std::vector<ScriptCommand> commands) {
-    script_.emplace(std::move(commands));
-}
-
 void Runtime::takeScreenshot(const std::string& name) {
     auto bmp = backend_->captureScreen();
     const std::filesystem::path file = std::filesystem::path(config_.screenshotDir) / (name + ".png");
@@ -216,6 +212,16 @@ void Runtime::takeScreenshot(const std::string& name) {
     }
     if (!bmp->savePng(file.string()))
         std::fprintf(stderr, "screenshot %s: cannot write %s\n", name.c_str(), file.c_str());
+}
+
+std::vector<InputEvent> Runtime::playScript(double t) {
+    ScriptPlayer::Output out = script_->step(t, [this](const ScriptCommand& c) { takeScreenshot(c.text); });
+    for (const std::string& message : out.badLines) {
+        trace_.error(message);
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    if (out.quit) quit(out.exitCode);
+    return std::move(out.input);
 }
 
 void Runtime::advanceSprites(Group& g, double t) {
@@ -234,6 +240,8 @@ void Runtime::step() {
         pending_.insert(pending_.begin(), SystemInput{SystemEvent{"applicationStart"}});
     }
     const double t = now();
+    std::vector<InputEvent> scripted;
+    if (script_) scripted = playScript(t);
     // A resized window or a change to full screen may call for other picture variants.
     images_.setVariantFactor(variantFactor(backend_->screen().contentScale()));
     audio_.update(t);
@@ -243,13 +251,7 @@ void Runtime::step() {
 
     std::vector<InputEvent> input;
     input.swap(pending_);
-    if (script_) {
-        ScriptPlayer::Output out = script_->step(t);
-        input.insert(input.end(), out.input.begin(), out.input.end());
-        for (const auto& name : out.screenshots)
-            takeScreenshot(name);
-        if (out.quit) quit(0);
-    }
+    input.insert(input.end(), scripted.begin(), scripted.end());
     backend_->pollInput(input);
     for (const InputEvent& e : input)
         dispatchInput(e);

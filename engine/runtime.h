@@ -1,6 +1,8 @@
 // The runtime: one thread runs everything, in this order every frame:
+//   0. the script's commands that are due (what they look at is the frame on screen, the last
+//      one drawn; a streamed headless script may wait here for its next line);
 //   1. audio and video completions that arrived since the last frame;
-//   2. input events (script first, then the backend's) in arrival order;
+//   2. input events (injected first, then the script's, then the backend's) in arrival order;
 //   3. due timers; 4. platform transitions; 5. per-frame listeners in the order added;
 //   6. sprites advance; 7. the frame is drawn; 8. objects left during the frame are freed.
 #pragma once
@@ -114,7 +116,8 @@ public:
     void releaseUnusedMemory();
 
     // [SECTION] The loop
-    void setScript(std::vector<ScriptCommand> commands);
+    void setScript(std::vector<ScriptCommand> commands) { setScript(ScriptPlayer(std::move(commands))); }
+    void setScript(ScriptPlayer player) { script_.emplace(std::move(player)); }
     // Runs one frame.
     void step();
     // Runs frames until quit, the duration, or a programming error; returns the exit code.
@@ -128,6 +131,8 @@ public:
 
 private:
     void dispatchInput(const InputEvent& e);
+    // Runs the script's due commands; returns the input they make for this frame.
+    std::vector<InputEvent> playScript(double now);
     void takeScreenshot(const std::string& name);
     void advanceSprites(Group& g, double now);
 

@@ -1,8 +1,12 @@
 #include "engine/script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <poll.h>
 #include <sstream>
+#include <system_error>
+#include <unistd.h>
 
 namespace engine {
 
@@ -23,79 +27,183 @@ void expectArgs(const std::vector<std::string>& w, std::size_t min, std::size_t 
 
 } // namespace
 
+std::optional<ScriptCommand> parseScriptLine(const std::string& lineText, int line) {
+    std::string text = lineText;
+    if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+    std::istringstream words(text);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;)
+        w.push_back(word);
+    if (w.empty()) return std::nullopt;
+
+    ScriptCommand c{};
+    c.line = line;
+    const std::string& op = w[0];
+    if (op == "wait") {
+        expectArgs(w, 1, 1, line);
+        c.kind = ScriptCommand::Wait;
+        c.ms = number(w[1], line, "milliseconds");
+    } else if (op == "touch") {
+        expectArgs(w, 4, 4, line);
+        c.kind = ScriptCommand::Touch;
+        c.id = static_cast<TouchId>(number(w[1], line, "a touch id"));
+        if (!parseTouchPhase(w[2], c.phase))
+            throw ScriptError(line, "phase must be began, moved, ended or cancelled");
+        c.x1 = number(w[3], line, "x");
+        c.y1 = number(w[4], line, "y");
+    } else if (op == "tap") {
+        expectArgs(w, 2, 2, line);
+        c.kind = ScriptCommand::Tap;
+        c.x1 = number(w[1], line, "x");
+        c.y1 = number(w[2], line, "y");
+    } else if (op == "drag") {
+        expectArgs(w, 5, 6, line);
+        c.kind = ScriptCommand::Drag;
+        c.x1 = number(w[1], line, "x1");
+        c.y1 = number(w[2], line, "y1");
+        c.x2 = number(w[3], line, "x2");
+        c.y2 = number(w[4], line, "y2");
+        c.ms = number(w[5], line, "milliseconds");
+        if (w.size() == 7) c.id = static_cast<TouchId>(number(w[6], line, "a touch id"));
+    } else if (op == "key") {
+        expectArgs(w, 2, 2, line);
+        c.kind = ScriptCommand::Key;
+        c.text = w[1];
+        c.keyPhase = w[2];
+        if (c.keyPhase != "down" && c.keyPhase != "up")
+            throw ScriptError(line, "key phase must be down or up");
+    } else if (op == "system") {
+        expectArgs(w, 1, 1, line);
+        c.kind = ScriptCommand::System;
+        c.text = w[1];
+    } else if (op == "lowmemory") {
+        expectArgs(w, 0, 0, line);
+        c.kind = ScriptCommand::LowMemory;
+    } else if (op == "screenshot") {
+        expectArgs(w, 1, 1, line);
+        c.kind = ScriptCommand::Screenshot;
+        c.text = w[1];
+    } else if (op == "quit") {
+        expectArgs(w, 0, 0, line);
+        c.kind = ScriptCommand::Quit;
+    } else {
+        throw ScriptError(line, "unknown command '" + op + "'");
+    }
+    return c;
+}
+
 std::vector<ScriptCommand> parseScript(const std::string& source) {
     std::vector<ScriptCommand> out;
     std::istringstream in(source);
     std::string text;
     int line = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
-        std::istringstream words(text);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        if (w.empty()) continue;
-
-        ScriptCommand c{};
-        c.line = line;
-        const std::string& op = w[0];
-        if (op == "wait") {
-            expectArgs(w, 1, 1, line);
-            c.kind = ScriptCommand::Wait;
-            c.ms = number(w[1], line, "milliseconds");
-        } else if (op == "touch") {
-            expectArgs(w, 4, 4, line);
-            c.kind = ScriptCommand::Touch;
-            c.id = static_cast<TouchId>(number(w[1], line, "a touch id"));
-            if (!parseTouchPhase(w[2], c.phase))
-                throw ScriptError(line, "phase must be began, moved, ended or cancelled");
-            c.x1 = number(w[3], line, "x");
-            c.y1 = number(w[4], line, "y");
-        } else if (op == "tap") {
-            expectArgs(w, 2, 2, line);
-            c.kind = ScriptCommand::Tap;
-            c.x1 = number(w[1], line, "x");
-            c.y1 = number(w[2], line, "y");
-        } else if (op == "drag") {
-            expectArgs(w, 5, 6, line);
-            c.kind = ScriptCommand::Drag;
-            c.x1 = number(w[1], line, "x1");
-            c.y1 = number(w[2], line, "y1");
-            c.x2 = number(w[3], line, "x2");
-            c.y2 = number(w[4], line, "y2");
-            c.ms = number(w[5], line, "milliseconds");
-            if (w.size() == 7) c.id = static_cast<TouchId>(number(w[6], line, "a touch id"));
-        } else if (op == "key") {
-            expectArgs(w, 2, 2, line);
-            c.kind = ScriptCommand::Key;
-            c.text = w[1];
-            c.keyPhase = w[2];
-            if (c.keyPhase != "down" && c.keyPhase != "up")
-                throw ScriptError(line, "key phase must be down or up");
-        } else if (op == "system") {
-            expectArgs(w, 1, 1, line);
-            c.kind = ScriptCommand::System;
-            c.text = w[1];
-        } else if (op == "lowmemory") {
-            expectArgs(w, 0, 0, line);
-            c.kind = ScriptCommand::LowMemory;
-        } else if (op == "screenshot") {
-            expectArgs(w, 1, 1, line);
-            c.kind = ScriptCommand::Screenshot;
-            c.text = w[1];
-        } else if (op == "quit") {
-            expectArgs(w, 0, 0, line);
-            c.kind = ScriptCommand::Quit;
-        } else {
-            throw ScriptError(line, "unknown command '" + op + "'");
-        }
-        out.push_back(c);
-    }
+    while (std::getline(in, text))
+        if (auto c = parseScriptLine(text, ++line)) out.push_back(std::move(*c));
     return out;
 }
 
-ScriptPlayer::Output ScriptPlayer::step(double nowMs) {
+// [SECTION] Streamed lines
+
+LineReader::LineReader(int fd) : fd_(fd) {
+    if (::pipe(stopPipe_) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    thread_ = std::thread([this] { readAll(); });
+}
+
+LineReader::~LineReader() {
+    const char stop = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &stop, 1);
+    thread_.join();
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+}
+
+void LineReader::readAll() {
+    std::string partial;
+    char buffer[4096];
+    bool stopped = false;
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents != 0) {
+            stopped = true;
+            break;
+        }
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        partial.append(buffer, static_cast<std::size_t>(n));
+        std::vector<std::string> whole;
+        for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+            whole.push_back(partial.substr(0, end));
+        if (whole.empty()) continue;
+        const std::lock_guard lock(mutex_);
+        lines_.insert(lines_.end(), std::make_move_iterator(whole.begin()),
+                      std::make_move_iterator(whole.end()));
+        arrived_.notify_all();
+    }
+    const std::lock_guard lock(mutex_);
+    if (!partial.empty() && !stopped) lines_.push_back(std::move(partial));
+    inputEnded_ = true;
+    arrived_.notify_all();
+}
+
+std::optional<std::string> LineReader::next(bool wait) {
+    std::unique_lock lock(mutex_);
+    if (wait) arrived_.wait(lock, [this] { return !lines_.empty() || inputEnded_; });
+    if (lines_.empty()) return std::nullopt;
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    return line;
+}
+
+bool LineReader::ended() {
+    const std::lock_guard lock(mutex_);
+    return inputEnded_ && lines_.empty();
+}
+
+// [SECTION] Playing
+
+ScriptPlayer::ScriptPlayer(std::vector<ScriptCommand> commands)
+    : commands_(std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end())) {}
+
+ScriptPlayer::ScriptPlayer(std::unique_ptr<LineReader> lines, bool headless)
+    : lines_(std::move(lines)), headless_(headless) {}
+
+bool ScriptPlayer::fetch(Output& out) {
+    while (lines_) {
+        std::optional<std::string> text = lines_->next(headless_);
+        if (!text) {
+            if (!lines_->ended()) return false; // a window: nothing has arrived yet
+            // The end of the input ends the run, as quit does.
+            lines_.reset();
+            ScriptCommand quit{};
+            quit.kind = ScriptCommand::Quit;
+            quit.line = ++linesRead_;
+            commands_.push_back(quit);
+            return true;
+        }
+        try {
+            if (auto c = parseScriptLine(*text, ++linesRead_)) {
+                commands_.push_back(std::move(*c));
+                return true;
+            }
+        } catch (const ScriptError& e) {
+            out.badLines.push_back(e.what());
+            if (headless_) {
+                lines_.reset();
+                out.quit = true;
+                out.exitCode = 2;
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+ScriptPlayer::Output ScriptPlayer::step(double nowMs, const Observe& observe) {
     Output out;
     auto touch = [&](TouchPhase phase, TouchId id, double x, double y) {
         out.input.push_back(TouchInput{phase, id, x, y});
@@ -114,12 +222,14 @@ ScriptPlayer::Output ScriptPlayer::step(double nowMs) {
         }
         return out;
     }
-    while (next_ < commands_.size()) {
+    for (;;) {
         if (waitUntil_) {
             if (nowMs + 1e-9 < *waitUntil_) return out;
             waitUntil_.reset();
         }
-        const ScriptCommand& c = commands_[next_++];
+        if (commands_.empty() && !fetch(out)) return out;
+        const ScriptCommand c = std::move(commands_.front());
+        commands_.pop_front();
         switch (c.kind) {
         case ScriptCommand::Wait:
             waitUntil_ = nowMs + c.ms;
@@ -140,17 +250,16 @@ ScriptPlayer::Output ScriptPlayer::step(double nowMs) {
             out.input.push_back(SystemInput{SystemEvent{c.text}});
             break;
         case ScriptCommand::LowMemory:
-            out.input.push_back(LowMemoryInput{});
+            out.input.emplace_back(std::in_place_type<LowMemoryInput>);
             break;
         case ScriptCommand::Screenshot:
-            out.screenshots.push_back(c.text);
+            if (observe) observe(c);
             break;
         case ScriptCommand::Quit:
             out.quit = true;
             return out;
         }
     }
-    return out;
 }
 
 } // namespace engine

@@ -3,13 +3,24 @@
 //   system TYPE | lowmemory | screenshot NAME | quit
 // Commands run in order on the runtime's clock; tap and drag take their frames before the next
 // command runs (tap: began, then ended one frame later; drag: began, a move every frame, ended).
+//
+// A script comes from a file, parsed whole before the run, or as lines arrive on a stream
+// (`--script -`, standard input). A streamed script ends the run where its input ends. Headless, a
+// frame that has nothing left to run waits for the next line, so the virtual clock stands still
+// and a run is the same whatever the pace of the program writing to it; in a window a frame never
+// waits for a line, it takes what has arrived and goes on.
 #pragma once
 #include "engine/input.h"
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <variant>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -32,25 +43,66 @@ struct ScriptCommand {
     std::string keyPhase;
 };
 
-std::vector<ScriptCommand> parseScript(const std::string& source); // throws ScriptError
+// One line (numbered `line` for the messages); nothing for a blank line or a comment.
+std::optional<ScriptCommand> parseScriptLine(const std::string& lineText, int line); // throws ScriptError
+std::vector<ScriptCommand> parseScript(const std::string& source);                   // throws ScriptError
 
-// Plays a parsed script one frame at a time.
+// The lines of a file descriptor (standard input, a pipe) as they arrive, read on a thread of its
+// own so that taking a line never has to wait. The descriptor stays open; it is the caller's.
+class LineReader {
+public:
+    explicit LineReader(int fd);
+    ~LineReader(); // stops the reading thread, even while it waits for input
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next whole line (a last line without a newline counts). With `wait`, blocks until one
+    // arrives or the input ends. Nothing: no line yet (without `wait`) or the input has ended.
+    std::optional<std::string> next(bool wait);
+    // The input has ended and every line has been taken.
+    bool ended();
+
+private:
+    void readAll();
+
+    int fd_;
+    int stopPipe_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::string> lines_;
+    bool inputEnded_ = false;
+    std::thread thread_;
+};
+
+// Plays a script one frame at a time.
 class ScriptPlayer {
 public:
-    explicit ScriptPlayer(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+    explicit ScriptPlayer(std::vector<ScriptCommand> commands);
+    // A script streamed line by line. `headless`: a frame with nothing left to run waits for the
+    // next line, and a line that cannot be read ends the run; otherwise (a window) a frame takes
+    // only the lines that have arrived, and a bad line is reported and skipped.
+    ScriptPlayer(std::unique_ptr<LineReader> lines, bool headless);
 
     struct Output {
         std::vector<InputEvent> input;
-        std::vector<std::string> screenshots;
         bool quit = false;
+        int exitCode = 0;
+        std::vector<std::string> badLines; // messages for streamed lines that could not be read
     };
+    // Commands that look at the screen (screenshot) run the moment they come, before the player
+    // reads further: a program that streams a script sees their result before it writes on.
+    using Observe = std::function<void(const ScriptCommand&)>;
     // Runs what is due at this frame's time.
-    Output step(double nowMs);
-    bool finished() const { return next_ >= commands_.size() && !active_; }
+    Output step(double nowMs, const Observe& observe);
 
 private:
-    std::vector<ScriptCommand> commands_;
-    std::size_t next_ = 0;
+    // Moves the next streamed line's command into the queue; false when there is none (yet).
+    bool fetch(Output& out);
+
+    std::deque<ScriptCommand> commands_;
+    std::unique_ptr<LineReader> lines_;
+    bool headless_ = true;
+    int linesRead_ = 0;
     std::optional<double> waitUntil_;
     // A tap or drag in progress.
     std::optional<ScriptCommand> active_;

@@ -3,6 +3,11 @@
 
 namespace engine {
 
+Json traceNumber(double v) {
+    const double rounded = std::round(v * 1000) / 1000;
+    return rounded == std::floor(rounded) ? Json(static_cast<long long>(rounded)) : Json(rounded);
+}
+
 Trace::~Trace() {
     close();
 }
@@ -28,10 +33,7 @@ void Trace::close() {
 
 void Trace::write(std::string_view ev, Json fields) {
     if (!enabled()) return;
-    const double ms = clock_ ? clock_() : 0;
-    // Whole milliseconds print without a fraction; others keep three decimals.
-    const double rounded = std::round(ms * 1000) / 1000;
-    const Json t = rounded == std::floor(rounded) ? Json(static_cast<long long>(rounded)) : Json(rounded);
+    const Json t = traceNumber(clock_ ? clock_() : 0);
     if (out_) {
         // "t" and "ev" first, for people reading the file.
         std::string text = "{\"t\":" + t.dump() + ",\"ev\":" + Json(ev).dump();
@@ -39,6 +41,7 @@ void Trace::write(std::string_view ev, Json fields) {
         text += rest.size() > 2 ? "," + rest.substr(1) : "}";
         text += '\n';
         std::fwrite(text.data(), 1, text.size(), out_);
+        if (out_ == stdout) std::fflush(out_);
     }
     if (sink_) {
         fields["t"] = t;

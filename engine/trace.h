@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// A number as the trace writes it: whole numbers without a fraction, others to three decimals.
+Json traceNumber(double v);
+
 class Trace {
 public:
     Trace() = default;
@@ -17,10 +20,13 @@ public:
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // "-" is standard output. Returns false when the file cannot be opened.
+    // "-" is standard output, where every line is flushed as it is written, for a program that
+    // reads the trace while the app runs. Returns false when the file cannot be opened.
     bool open(const std::string& file);
     void close();
     bool enabled() const { return out_ != nullptr || sink_ != nullptr; }
+    // Whether the trace has standard output to itself (the logger then writes to standard error).
+    bool onStandardOutput() const { return out_ == stdout; }
     // Tests read the trace through a sink instead of a file.
     void setSink(std::function<void(const Json&)> sink) { sink_ = std::move(sink); }
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }

@@ -38,9 +38,11 @@ std::string numberText(double v) {
 }
 
 void Logger::write(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout); // unbuffered: a line is out before whatever comes next, a crash included
+    // A trace on standard output keeps it to JSON Lines: the plain lines move to standard error.
+    std::FILE* out = trace_.onStandardOutput() ? stderr : stdout;
+    std::fputs(line.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out); // unbuffered: a line is out before whatever comes next, a crash included
     trace_.log(line);
 }
 

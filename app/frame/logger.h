@@ -1,5 +1,6 @@
 // The app-wide logger `print`. Every line is the caller's prefix, a tab and the values, and goes to
-// standard output (flushed at once) and to the trace as {"ev":"log","text":line}, exactly as written.
+// standard output (standard error when the trace is written there), flushed at once, and to the
+// trace as {"ev":"log","text":line}, exactly as written.
 //
 // Prefix: the module label (the base name of the caller's source file up to its first ".", with a
 // colon; one extra tab when that is shorter than 8 characters), a tab, and the line on which the

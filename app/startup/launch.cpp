@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace app {
 
@@ -40,8 +42,10 @@ int launch(const std::vector<std::string>& args) {
         return 0;
     }
 
-    std::vector<engine::ScriptCommand> script;
-    if (!options->scriptFile.empty()) {
+    std::optional<engine::ScriptPlayer> script;
+    if (options->scriptFile == "-") {
+        script.emplace(std::make_unique<engine::LineReader>(STDIN_FILENO), options->headless);
+    } else if (!options->scriptFile.empty()) {
         bool ok = false;
         const std::string text = readFile(options->scriptFile, ok);
         if (!ok) {
@@ -49,7 +53,7 @@ int launch(const std::vector<std::string>& args) {
             return 2;
         }
         try {
-            script = engine::parseScript(text);
+            script.emplace(engine::parseScript(text));
         } catch (const engine::ScriptError& e) {
             std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), options->scriptFile.c_str(), e.what());
             return 2;
@@ -69,7 +73,7 @@ int launch(const std::vector<std::string>& args) {
     }
     engine::Runtime rt(std::move(backend),
                        engine::runtimeConfigFor(*options, identity, NOBBELO_DEFAULT_ASSET_DIR), trace);
-    if (!options->scriptFile.empty()) rt.setScript(std::move(script));
+    if (script) rt.setScript(std::move(*script));
 
     try {
         AppRoot app(rt, *config);

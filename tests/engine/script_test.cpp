@@ -1,8 +1,13 @@
-// Scripts: parsing with line numbers, and the frames that taps and drags take.
+// Scripts: parsing with line numbers, the frames that taps and drags take, and scripts streamed
+// line by line.
 #include "engine/script.h"
 #include "tests/support/sim_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -50,4 +55,178 @@ TEST(Script, TapsAndDragsDriveTouchesFrameByFrame) {
     for (std::size_t i = 3; i + 1 < seen.size(); ++i)
         EXPECT_EQ(seen[i].first, TouchPhase::Moved);
     EXPECT_EQ(seen.size(), 3u + 3u); // 50 ms of moves at 60 fps: two moves, then the end
+}
+
+// [SECTION] Streamed scripts
+
+namespace {
+
+// A pipe whose read end a LineReader takes; the test writes the other end.
+class Pipe {
+public:
+    Pipe() {
+        if (::pipe(fds_) != 0) throw std::runtime_error("pipe");
+    }
+    ~Pipe() {
+        closeWriteEnd();
+        ::close(fds_[0]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    int readEnd() const { return fds_[0]; }
+    void write(const std::string& text) {
+        ASSERT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void closeWriteEnd() {
+        if (fds_[1] >= 0) ::close(fds_[1]);
+        fds_[1] = -1;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+// A little app that puts what it is given on the trace: touches, keys, a timer every 50 ms and a
+// transition whose end it notes.
+std::vector<Json> traceOfScriptedRun(const std::function<void(Runtime&)>& giveScript) {
+    testing_support::SimRuntime sim;
+    auto area = sim->newRect(240, 160, 480, 320);
+    area->addTouchListener([&](TouchEvent& e) {
+        sim->trace().write("touch", {{"phase", int(e.phase)}, {"id", e.id}, {"x", e.x}, {"y", e.y}});
+        return true;
+    });
+    sim->addKeyListener([&](const KeyEvent& k) {
+        sim->trace().write("key", {{"name", k.keyName}, {"phase", k.phase}});
+        return true;
+    });
+    sim->startTimer(
+        50, [&] { sim->trace().write("tick", {}); }, 0);
+    TransitionParams p;
+    p.to = {{Prop::X, 100.0}};
+    p.time = 300;
+    p.onComplete = [&] { sim->trace().write("moved", {{"x", area->x}}); };
+    sim->transitionTo(area, p);
+    giveScript(sim.rt());
+    EXPECT_EQ(sim->run(), 0);
+    return sim.trace();
+}
+
+// Two touches in one frame, waits, a tap, a drag, a key, comments and blank lines.
+const std::vector<std::string> kStreamedLines = {
+    "wait 40",
+    "touch 1 began 10 10",
+    "touch 2 began 20 20 # same frame",
+    "",
+    "touch 1 ended 10 10",
+    "wait 100",
+    "touch 2 ended 20 20",
+    "tap 30 30",
+    "drag 0 0 90 0 70 3",
+    "key back down",
+    "wait 250",
+    "tap 40 40",
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(StreamedScript, TheReaderHandsOverWholeLinesAsTheyArrive) {
+    Pipe pipe;
+    LineReader reader(pipe.readEnd());
+    EXPECT_EQ(reader.next(false), std::nullopt); // nothing written yet: no waiting
+    EXPECT_FALSE(reader.ended());
+    pipe.write("wait 1");
+    pipe.write("0\ntap 1 2\nqu");
+    EXPECT_EQ(reader.next(true), "wait 10");
+    EXPECT_EQ(reader.next(true), "tap 1 2");
+    pipe.write("it");
+    pipe.closeWriteEnd();
+    EXPECT_EQ(reader.next(true), "quit"); // the last line needs no newline
+    EXPECT_EQ(reader.next(true), std::nullopt);
+    EXPECT_TRUE(reader.ended());
+}
+
+TEST(StreamedScript, AReaderStillWaitingForInputStopsWhenItGoes) {
+    Pipe pipe;
+    auto reader = std::make_unique<LineReader>(pipe.readEnd());
+    pipe.write("wait 10\n");
+    EXPECT_EQ(reader->next(true), "wait 10");
+    reader.reset(); // the writer never closed its end: destruction must not wait for it
+    SUCCEED();
+}
+
+// Headless, a frame that has run out of commands waits for the next line, so the virtual clock
+// stands still however slowly the lines come: fed one by one with pauses, all at once, or as a
+// file, the run is the same. The end of the input ends the run as quit does.
+TEST(StreamedScript, HeadlessTheRunIsTheSameWhateverThePaceOfTheWriter) {
+    const std::vector<Json> fromFile =
+        traceOfScriptedRun([](Runtime& rt) { rt.setScript(parseScript(joined(kStreamedLines) + "quit\n")); });
+
+    Pipe atOnce;
+    atOnce.write(joined(kStreamedLines));
+    atOnce.closeWriteEnd();
+    const std::vector<Json> piped = traceOfScriptedRun([&](Runtime& rt) {
+        rt.setScript(ScriptPlayer(std::make_unique<LineReader>(atOnce.readEnd()), true));
+    });
+
+    Pipe slow;
+    std::thread writer([&] {
+        for (const std::string& line : kStreamedLines) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            slow.write(line + "\n");
+        }
+        slow.closeWriteEnd();
+    });
+    const std::vector<Json> fed = traceOfScriptedRun(
+        [&](Runtime& rt) { rt.setScript(ScriptPlayer(std::make_unique<LineReader>(slow.readEnd()), true)); });
+    writer.join();
+
+    ASSERT_GT(fromFile.size(), 10u);
+    EXPECT_EQ(piped, fromFile);
+    EXPECT_EQ(fed, fromFile);
+    // The touches of one frame stay in one frame.
+    std::vector<Json> touches;
+    for (const Json& j : fromFile)
+        if (j["ev"] == "touch") touches.push_back(j);
+    ASSERT_GE(touches.size(), 2u);
+    EXPECT_EQ(touches[0]["t"], touches[1]["t"]);
+}
+
+// Headless, a line that cannot be read ends the run there, naming the line; in a window it is
+// reported and skipped, and the lines after it still play.
+TEST(StreamedScript, ABadLineEndsAHeadlessRunAndIsSkippedInAWindow) {
+    for (const bool headless : {true, false}) {
+        Pipe pipe;
+        pipe.write("wait 10\nfly away\ntap 5 5\n");
+        pipe.closeWriteEnd();
+        testing_support::SimRuntime sim;
+        int taps = 0;
+        sim->newRect(240, 160, 480, 320)->addTapListener([&](TapEvent&) {
+            ++taps;
+            return true;
+        });
+        sim->setScript(ScriptPlayer(std::make_unique<LineReader>(pipe.readEnd()), headless));
+        EXPECT_EQ(sim->run(), headless ? 2 : 0);
+        EXPECT_EQ(taps, headless ? 0 : 1);
+        const auto errors = sim.trace("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0]["text"], "script line 2: unknown command 'fly'");
+    }
+}
+
+// In a window a frame never waits for a line: with nothing written, frames go on.
+TEST(StreamedScript, InAWindowAFrameNeverWaitsForALine) {
+    Pipe pipe;
+    testing_support::SimRuntime sim;
+    sim->setScript(ScriptPlayer(std::make_unique<LineReader>(pipe.readEnd()), false));
+    sim->advance(100);
+    EXPECT_FALSE(sim->quitting());
+    pipe.closeWriteEnd();
+    EXPECT_EQ(sim->run(), 0); // the end of the input ends the run
 }
