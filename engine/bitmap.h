@@ -23,6 +23,9 @@ public:
     std::uint8_t maskValue(int x, int y) const;
     bool savePng(const std::string& file) const;
 
+    // The file as the app named it, relative to the asset folder and without the @2/@4 of the
+    // variant read; empty for a picture made in memory.
+    std::string path;
     // Renderer-owned data (a texture) that lives and dies with the pixels.
     mutable std::shared_ptr<void> gpu;
     // Bumped when the pixels change after a texture was made from them.

@@ -9,12 +9,13 @@ namespace engine {
 std::shared_ptr<const Bitmap> ImageLoader::loadFile(const std::string& path, const std::string& reportAs) {
     if (auto it = cache_.find(path); it != cache_.end())
         if (auto hit = it->second.lock()) return hit;
-    std::shared_ptr<const Bitmap> bmp = Bitmap::load(assets_.resolve(path));
+    std::shared_ptr<Bitmap> bmp = Bitmap::load(assets_.resolve(path));
     if (!bmp) {
         trace_.imageMissing(reportAs);
         std::fprintf(stderr, "image missing: %s\n", reportAs.c_str());
         return nullptr;
     }
+    bmp->path = reportAs;
     cache_[path] = bmp;
     return bmp;
 }

@@ -1,5 +1,6 @@
 #include "engine/runtime.h"
 
+#include "engine/drawn_tree.h"
 #include "engine/errors.h"
 
 #include <cstdio>
@@ -215,13 +216,22 @@ void Runtime::takeScreenshot(const std::string& name) {
 }
 
 std::vector<InputEvent> Runtime::playScript(double t) {
-    ScriptPlayer::Output out = script_->step(t, [this](const ScriptCommand& c) { takeScreenshot(c.text); });
+    ScriptPlayer::Output out = script_->step(t, [this](const ScriptCommand& c) {
+        if (c.kind == ScriptCommand::Dump)
+            dumpTree();
+        else
+            takeScreenshot(c.text);
+    });
     for (const std::string& message : out.badLines) {
         trace_.error(message);
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     if (out.quit) quit(out.exitCode);
     return std::move(out.input);
+}
+
+void Runtime::dumpTree() {
+    if (trace_.enabled()) trace_.write("tree", {{"objects", drawnObjects(*stage_, video_)}});
 }
 
 void Runtime::advanceSprites(Group& g, double t) {

@@ -134,6 +134,8 @@ private:
     // Runs the script's due commands; returns the input they make for this frame.
     std::vector<InputEvent> playScript(double now);
     void takeScreenshot(const std::string& name);
+    // One trace line listing what the screen shows (drawn_tree.h).
+    void dumpTree();
     void advanceSprites(Group& g, double now);
 
     std::unique_ptr<Backend> backend_;

@@ -83,6 +83,9 @@ std::optional<ScriptCommand> parseScriptLine(const std::string& lineText, int li
         expectArgs(w, 1, 1, line);
         c.kind = ScriptCommand::Screenshot;
         c.text = w[1];
+    } else if (op == "dump") {
+        expectArgs(w, 0, 0, line);
+        c.kind = ScriptCommand::Dump;
     } else if (op == "quit") {
         expectArgs(w, 0, 0, line);
         c.kind = ScriptCommand::Quit;
@@ -253,6 +256,7 @@ ScriptPlayer::Output ScriptPlayer::step(double nowMs, const Observe& observe) {
             out.input.emplace_back(std::in_place_type<LowMemoryInput>);
             break;
         case ScriptCommand::Screenshot:
+        case ScriptCommand::Dump:
             if (observe) observe(c);
             break;
         case ScriptCommand::Quit:

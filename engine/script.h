@@ -1,6 +1,6 @@
 // Scripted input: one command a line, '#' starts a comment.
 //   wait MS | touch ID PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 MS [ID] | key NAME PHASE
-//   system TYPE | lowmemory | screenshot NAME | quit
+//   system TYPE | lowmemory | screenshot NAME | dump | quit
 // Commands run in order on the runtime's clock; tap and drag take their frames before the next
 // command runs (tap: began, then ended one frame later; drag: began, a move every frame, ended).
 //
@@ -33,7 +33,7 @@ public:
 };
 
 struct ScriptCommand {
-    enum Kind { Wait, Touch, Tap, Drag, Key, System, LowMemory, Screenshot, Quit } kind;
+    enum Kind { Wait, Touch, Tap, Drag, Key, System, LowMemory, Screenshot, Dump, Quit } kind;
     int line = 0;
     double ms = 0;
     TouchId id = 1;
@@ -89,8 +89,8 @@ public:
         int exitCode = 0;
         std::vector<std::string> badLines; // messages for streamed lines that could not be read
     };
-    // Commands that look at the screen (screenshot) run the moment they come, before the player
-    // reads further: a program that streams a script sees their result before it writes on.
+    // Commands that look at the screen (screenshot, dump) run the moment they come, before the
+    // player reads further: a program that streams a script sees their result before it writes on.
     using Observe = std::function<void(const ScriptCommand&)>;
     // Runs what is due at this frame's time.
     Output step(double nowMs, const Observe& observe);

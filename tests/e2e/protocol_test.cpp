@@ -83,10 +83,13 @@ std::vector<std::string> linesOf(const std::string& text) {
 const std::vector<std::string> kAppArgs = {"--headless", "--assets", NOBBELO_PACK, "--language", "dk",
                                            "--seed",     "3",        "--trace",    "-"};
 
-// Home with its splash, the carousel, a flick and a tap on the middle poster.
-const std::vector<std::string> kVisit = {"wait 3000",   "tap 240 160", "wait 12000",
-                                         "tap 240 160", "wait 1500",   "drag 300 160 200 160 200",
-                                         "wait 700",    "tap 240 140", "wait 1500"};
+// Home with its splash, the carousel, a flick and a tap on the middle poster, looking at the
+// screen now and then.
+const std::vector<std::string> kVisit = {"wait 3000",  "dump", "tap 240 160",
+                                         "wait 12000", "dump", "tap 240 160",
+                                         "wait 1500",  "dump", "drag 300 160 200 160 200",
+                                         "wait 700",   "dump", "tap 240 140",
+                                         "wait 1500",  "dump"};
 
 std::vector<std::string> with(std::vector<std::string> args, std::initializer_list<std::string> more) {
     args.insert(args.end(), more);
@@ -114,11 +117,12 @@ TEST(Protocol, AStreamedRunIsTheSameWhateverThePaceOfItsWriter) {
 
     const std::vector<std::string> lines = linesOf(fromFile.out);
     ASSERT_GT(lines.size(), 50u) << fromFile.err;
-    int scenes = 0, logs = 0;
+    int scenes = 0, logs = 0, trees = 0;
     for (const std::string& line : lines) {
         const engine::Json j = engine::Json::parse(line, nullptr, false);
         ASSERT_TRUE(j.is_object() && j.contains("ev")) << line;
         if (j["ev"] == "scene") ++scenes;
+        if (j["ev"] == "tree" && !j["objects"].empty()) ++trees;
         if (j["ev"] == "log") {
             ++logs;
             EXPECT_NE(fromFile.err.find(j["text"].get<std::string>()), std::string::npos) << line;
@@ -126,6 +130,7 @@ TEST(Protocol, AStreamedRunIsTheSameWhateverThePaceOfItsWriter) {
     }
     EXPECT_GE(scenes, 2); // home and the carousel
     EXPECT_GT(logs, 0);
+    EXPECT_EQ(trees, 5);
     EXPECT_EQ(atOnce.out, fromFile.out);
     EXPECT_EQ(fed.out, fromFile.out);
 }
