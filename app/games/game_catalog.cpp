@@ -5,6 +5,7 @@
 #include "app/frame/random.h"
 #include "app/games/game_placeholder.h"
 #include "app/games/puzzle/puzzle_levels.h"
+#include "app/games/shapes/shape_matching.h"
 
 #include <string>
 
@@ -27,7 +28,7 @@ const std::array<GameEntry, kGameCount> kGames{{
     {"puzzle", "puzzle_game", "jigsaw", "images/menu/button-jigsaw-game.png", 400, 140, 200, aRandomPuzzle,
      makeGameScene<GamePlaceholder>},
     {"shapes", "shape_matching", "blocks", "images/menu/button-blocks-game.png", 375, 50, 50, nullptr,
-     makeGameScene<GamePlaceholder>},
+     makeGameScene<ShapeMatching>},
 }};
 
 void registerGameScenes(App& app) {

@@ -64,7 +64,8 @@ const Rgb kForestLabel{46, 125, 50};      // the forest poster's, #2e7d32
 const Rgb kSpiderLabel{106, 27, 154};     // #6a1b9a
 const Rgb kStarLabel{249, 168, 37};       // #f9a825
 const Rgb kZoomedBearSky{161, 219, 255};  // the bear poster's sky, #8fd3ff to #e0f6ff
-const Rgb kGamePlaceholder{41, 115, 158}; // the plain screen that stands in for a game
+const Rgb kShapesBackdrop{180, 102, 197}; // the shape game's background, #ce93d8 to #8e24aa
+const Rgb kShapesLowerBg{165, 79, 188};   // the same, lower down
 
 const std::vector<Probe> kHome{{"sea, left", 100, 20, kHomeSea},
                                {"sea, right", 380, 20, kHomeSea},
@@ -104,11 +105,10 @@ const std::vector<Shot> kShots{
       {"middle label bar, right", 325, 215, kForestLabel, 5},
       {"right poster's label bar", 450, 215, kSpiderLabel, 8}}},
     {"06-game-select", kGameSelect},
+    // The shape game, its board sliding in from the right: the background shows on the left.
     {"07-game",
-     {{"top", 240, 60, kGamePlaceholder},
-      {"bottom", 240, 260, kGamePlaceholder},
-      {"left edge", -20, 200, kGamePlaceholder},
-      {"right edge", 500, 200, kGamePlaceholder}}},
+     {{"background, left edge", -20, 120, kShapesBackdrop},
+      {"background, lower left", -20, 200, kShapesLowerBg}}},
     {"08-game-select-again", kGameSelect},
     {"09-home-again", kHome},
 };
