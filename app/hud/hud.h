@@ -7,9 +7,9 @@
 // Everything a scene hands over (a celebration's callback, a scale animation's onComplete) is
 // guarded by the caller's job context: it never runs once that scene is gone.
 //
-// The pieces are job contexts of their own, each built as `Piece(App&)` and giving the HUD its
-// display group with `view()`; the HUD places the groups. While the info page or the gate is open,
-// its own key handler takes the back key; otherwise the exit button does.
+// The pieces are HudPieces (hud_piece.h): job contexts of their own, each built as `Piece(App&)`
+// and giving the HUD its display group with `view()`; the HUD places the groups. While the info page or the
+// gate is open, its own key handler takes the back key; otherwise the exit button does.
 #pragma once
 #include "app/frame/jobs.h"
 #include "app/hud/hud_characters.h"

@@ -8,16 +8,9 @@
 
 namespace app::hud {
 
-Bubbles::Bubbles(App& app) : app_(app), view_(engine::Group::create()) {
-    view_->name = "bubbles";
+Bubbles::Bubbles(App& app) : HudPiece(app, "bubbles") {
     view_->isVisible = false;
     spawn();
-}
-
-Bubbles::~Bubbles() {
-    disposeOfUnfinishedJobsIn(app_, this);
-    lifetime.end();
-    view_->removeSelf();
 }
 
 void Bubbles::show() {

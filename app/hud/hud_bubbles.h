@@ -1,7 +1,7 @@
 // The rising air bubbles of the menu screens: one HUD layer, drawn above the characters and below
 // the gate, fed by a spawner that runs for the whole run. Decoration only: no touches, no sound.
 #pragma once
-#include "app/frame/jobs.h"
+#include "app/hud/hud_piece.h"
 #include "engine/display.h"
 
 #include <memory>
@@ -12,13 +12,11 @@ class App;
 
 namespace app::hud {
 
-class Bubbles : public JobContext {
+class Bubbles : public HudPiece {
 public:
     // Builds the hidden layer and starts the spawner at once.
     explicit Bubbles(App& app);
-    ~Bubbles();
 
-    const std::shared_ptr<engine::Group>& view() const { return view_; }
     void show();
     // Bubbles go on being made and rising unseen.
     void hide();
@@ -31,8 +29,6 @@ public:
 private:
     void spawn();
 
-    App& app_;
-    std::shared_ptr<engine::Group> view_;
     bool cornersOnly_ = false;
 };
 

@@ -27,11 +27,10 @@ std::string soundText(const SpeakSound& sound) {
 // [SECTION] Construction
 
 Characters::Characters(App& app, engine::Group& parent) : Characters(app) {
-    parent.insert(group_);
+    parent.insert(view_);
 }
 
-Characters::Characters(App& app) : app_(app), group_(engine::Group::create()) {
-    group_->name = "characters";
+Characters::Characters(App& app) : HudPiece(app, "characters") {
     const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
     const double W = screen.width, H = screen.height;
     characters_[kDolphin] = Character{.name = "dolphin",
@@ -50,9 +49,9 @@ Characters::Characters(App& app) : app_(app), group_(engine::Group::create()) {
     // The dolphin first, so that Dira is drawn above it.
     for (std::size_t who : {kDolphin, kDira}) {
         Character& c = characters_[who];
-        c.sprite = c.set->newSprite(group_.get());
+        c.sprite = c.set->newSprite(view_.get());
         c.view =
-            c.sprite ? engine::DisplayPtr(c.sprite) : engine::DisplayPtr(app_.rt().newGroup(group_.get()));
+            c.sprite ? engine::DisplayPtr(c.sprite) : engine::DisplayPtr(app_.rt().newGroup(view_.get()));
         c.view->name = c.name;
         c.view->anchorX = who == kDolphin ? 0 : 1; // bottom-left and bottom-right corners
         c.view->anchorY = 1;
@@ -60,19 +59,8 @@ Characters::Characters(App& app) : app_(app), group_(engine::Group::create()) {
         c.view->x = c.out.x;
         c.view->y = c.out.y;
         c.view->isVisible = false;
-        app_.pelko().touchmanager->addEventListener(
-            c.view, lifetime.guard([this, who](engine::TouchEvent& e) { return touched(who, e); }));
+        handleTouches(c.view, [this, who](engine::TouchEvent& e) { return touched(who, e); });
     }
-}
-
-Characters::~Characters() {
-    lifetime.end();
-    for (Character& c : characters_) {
-        app_.rt().cancelTimer(c.idleTimer);
-        app_.rt().cancelTransition(c.currentTrans);
-        if (app_.pelko().touchmanager && c.view) app_.pelko().touchmanager->removeEventListener(c.view);
-    }
-    group_->removeSelf();
 }
 
 // [SECTION] One character

@@ -7,6 +7,7 @@
 // touch callback) comes with the caller's job context and never runs once that context is gone.
 #pragma once
 #include "app/frame/jobs.h"
+#include "app/hud/hud_piece.h"
 #include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/input.h"
@@ -53,17 +54,12 @@ struct SpeakOptions {
 // Handed the App, so that a callback reaches the services without holding anything of its own.
 using CharacterTouchCallback = std::function<void(App&)>;
 
-class Characters : public JobContext {
+class Characters : public HudPiece {
 public:
     // Builds both characters off screen in their own group, added to parent; without a parent the
     // owner inserts view() where the characters belong.
     explicit Characters(App& app);
     Characters(App& app, engine::Group& parent);
-    ~Characters();
-    Characters(const Characters&) = delete;
-    Characters& operator=(const Characters&) = delete;
-
-    const std::shared_ptr<engine::Group>& view() const { return group_; }
 
     // The caller is the job context (a scene) that options.onComplete belongs to.
     void speak(std::vector<SpeakLine> lines, const JobContext& caller, SpeakOptions options = {});
@@ -133,8 +129,6 @@ private:
 
     bool touched(std::size_t who, engine::TouchEvent& e);
 
-    App& app_;
-    std::shared_ptr<engine::Group> group_;
     std::array<Character, 2> characters_;
 
     SpeakPtr active_;

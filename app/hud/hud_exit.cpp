@@ -5,48 +5,29 @@
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/services/soundmanager.h"
-#include "app/services/touchmanager.h"
 #include "app/startup/pelko.h"
 
 namespace app::hud {
 
 using engine::TouchPhase;
 
-ExitButton::ExitButton(App& app) : app_(app), view_(engine::Group::create()) {
+ExitButton::ExitButton(App& app) : HudPiece(app, "exitButton") {
     LOG_FUNCTION;
-    view_->name = "exitButton";
     app_.rt().newImageRect("images/hud/back-button.png", 41, 42, view_.get());
     view_->isVisible = false;
-    app_.pelko().touchmanager->addEventListener(
-        view_, lifetime.guard([this](engine::TouchEvent& e) { return touch(e); }));
+    handleTouches(view_, [this](engine::TouchEvent& e) { return touch(e); });
     keyListener_ = listener([this](const engine::KeyEvent& e) { return key(e); });
     addEventListener(app_, this, appWide, "key", keyListener_);
     click_ = app_.pelko().soundmanager->loadSound("sfx_button_01");
     PRINT(app_, "Exit init");
 }
 
-ExitButton::~ExitButton() {
-    removeEventListenersIn(app_, this);
-    auto& touches = app_.pelko().touchmanager;
-    if (touches && touches->hasEventLister(view_)) touches->removeEventListener(view_);
-    view_->removeSelf();
-    disposeOfUnfinishedJobsIn(app_, this);
-    lifetime.end();
-}
-
 void ExitButton::show() {
     if (view_->isVisible && !hiding_) return; // a visible button does not pop in again
-    view_->isVisible = true;
-    view_->xScale = view_->yScale = 0.2;
-    app_.rt().cancelTransition(tween_); // a running hide is over
+    app_.rt().cancelTransition(tween_);       // a running hide is over
     hiding_ = false;
     showing_ = true;
-    tween_ = startTransition(app_, view_,
-                             {.to = {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}},
-                              .time = 600,
-                              .transition = engine::easing::outExpo,
-                              .onComplete = [this] { showing_ = false; }},
-                             this);
+    tween_ = popIn(view_, [this] { showing_ = false; });
 }
 
 void ExitButton::hide() {
@@ -54,16 +35,7 @@ void ExitButton::hide() {
     app_.rt().cancelTransition(tween_); // a running show is over
     showing_ = false;
     hiding_ = true;
-    tween_ = startTransition(app_, view_,
-                             {.to = {{"alpha", 0.01}, {"xScale", 0.01}, {"yScale", 0.01}},
-                              .time = 500,
-                              .delay = 200,
-                              .onComplete =
-                                  [this] {
-                                      view_->isVisible = false;
-                                      hiding_ = false;
-                                  }},
-                             this);
+    tween_ = shrinkOut(view_, [this] { hiding_ = false; });
 }
 
 bool ExitButton::touch(engine::TouchEvent& e) {

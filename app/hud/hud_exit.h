@@ -4,6 +4,7 @@
 // a piece drawn above it (the info page, the gate) is open and takes it instead.
 #pragma once
 #include "app/frame/jobs.h"
+#include "app/hud/hud_piece.h"
 #include "engine/audio.h"
 #include "engine/display.h"
 
@@ -16,13 +17,10 @@ class App;
 
 namespace app::hud {
 
-class ExitButton : public JobContext {
+class ExitButton : public HudPiece {
 public:
+    // Hidden at start.
     explicit ExitButton(App& app);
-    ~ExitButton();
-
-    // The HUD places it; hidden at start.
-    const std::shared_ptr<engine::Group>& view() const { return view_; }
     // Pop-in, only when hidden or hiding; shrink-out, only when visible or showing.
     void show();
     void hide();
@@ -38,8 +36,6 @@ private:
     bool key(const engine::KeyEvent& e);
     void sendExitEvent();
 
-    App& app_;
-    std::shared_ptr<engine::Group> view_;
     engine::SoundHandle click_;
     engine::TransitionHandle tween_; // the running show, hide or press tween
     bool showing_ = false, hiding_ = false;

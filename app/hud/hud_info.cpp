@@ -3,33 +3,18 @@
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
 #include "app/services/soundmanager.h"
-#include "app/services/touchmanager.h"
 #include "app/startup/pelko.h"
 
 namespace app::hud {
 
 using engine::TouchPhase;
 
-InfoButton::InfoButton(App& app)
-    : app_(app), view_(engine::Group::create()), button_(engine::Group::create()) {
-    view_->name = "info";
+InfoButton::InfoButton(App& app) : HudPiece(app, "info"), button_(engine::Group::create()) {
     button_->name = "infoButton";
     view_->insert(button_);
     newImageAtOriginalSize(app_, "images/hud/button-info.png", button_.get());
     // Visible at the layer's origin until the first screen places or hides it.
-    app_.pelko().touchmanager->addEventListener(
-        button_, lifetime.guard([this](engine::TouchEvent& e) { return touch(e); }));
-}
-
-InfoButton::~InfoButton() {
-    removeEventListenersIn(app_, this);
-    disposeOfUnfinishedJobsIn(app_, this);
-    lifetime.end();
-    auto& touches = app_.pelko().touchmanager;
-    for (const engine::DisplayPtr& object :
-         {engine::DisplayPtr(button_), page_ ? page_->back.lock() : nullptr})
-        if (touches && object && touches->hasEventLister(object)) touches->removeEventListener(object);
-    view_->removeSelf();
+    handleTouches(button_, [this](engine::TouchEvent& e) { return touch(e); });
 }
 
 void InfoButton::show(const std::string& position) {
@@ -42,13 +27,7 @@ void InfoButton::show(const std::string& position) {
     button_->x = x;
     button_->y = y;
     if (button_->isVisible && !moved) return;
-    button_->isVisible = true;
-    button_->xScale = button_->yScale = 0.2;
-    startTransition(app_, button_,
-                    {.to = {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}},
-                     .time = 600,
-                     .transition = engine::easing::outExpo},
-                    this);
+    popIn(button_);
 }
 
 void InfoButton::hide(bool immediately) {
@@ -57,12 +36,7 @@ void InfoButton::hide(bool immediately) {
         return;
     }
     if (!button_->isVisible) return;
-    startTransition(app_, button_,
-                    {.to = {{"alpha", 0.01}, {"xScale", 0.01}, {"yScale", 0.01}},
-                     .time = 500,
-                     .delay = 200,
-                     .onComplete = [this] { button_->isVisible = false; }},
-                    this);
+    shrinkOut(button_);
 }
 
 void InfoButton::pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete) {
@@ -141,14 +115,13 @@ void InfoButton::openPage() {
         back->x = back->width() / 2 + 4;
         back->y = back->height() / 2 + 4;
         const engine::DisplayRef backRef = back;
-        app_.pelko().touchmanager->addEventListener(
-            back, lifetime.guard([this, backRef](engine::TouchEvent& e) {
-                if (e.phase == TouchPhase::Ended) {
-                    app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
-                    if (auto b = backRef.lock()) pressAnimation(b, [this] { closePage(); });
-                }
-                return true;
-            }));
+        handleTouches(back, [this, backRef](engine::TouchEvent& e) {
+            if (e.phase == TouchPhase::Ended) {
+                app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
+                if (auto b = backRef.lock()) pressAnimation(b, [this] { closePage(); });
+            }
+            return true;
+        });
     }
     page_->keyListener = listener([this](const engine::KeyEvent& e) {
         if (e.keyName != "back" || e.phase != "up") return false;
@@ -167,9 +140,7 @@ void InfoButton::closePage() {
     const engine::DisplayRef backdropRef = page_->backdrop;
     fade(app_, this, page_->picture.lock(), 0.01, [this, backdropRef] {
         fade(app_, this, backdropRef.lock(), 0.01, [this] {
-            auto& touches = app_.pelko().touchmanager;
-            if (auto back = page_->back.lock(); back && touches->hasEventLister(back))
-                touches->removeEventListener(back);
+            stopHandlingTouches(page_->back.lock());
             removeEventListener(app_, this, appWide, "key", page_->keyListener);
             for (const auto& ref : {page_->backdrop, page_->back, page_->picture})
                 if (auto o = ref.lock()) o->removeSelf();

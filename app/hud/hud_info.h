@@ -3,6 +3,7 @@
 // drawn above the corner buttons and below the characters, the bubbles and the gate.
 #pragma once
 #include "app/frame/jobs.h"
+#include "app/hud/hud_piece.h"
 #include "engine/display.h"
 
 #include <memory>
@@ -14,13 +15,10 @@ class App;
 
 namespace app::hud {
 
-class InfoButton : public JobContext {
+// Its view() is the group of the button and, while open, the page; it stays at the layer's origin.
+class InfoButton : public HudPiece {
 public:
     explicit InfoButton(App& app);
-    ~InfoButton();
-
-    // The group of the button and, while open, the page; it stays at the layer's origin.
-    const std::shared_ptr<engine::Group>& view() const { return view_; }
     // The button's place and scale; its picture lies at the centre.
     const std::shared_ptr<engine::Group>& button() const { return button_; }
     // "bottom": bottom-left corner; anything else ("top"): at the top, left of the music button.
@@ -37,8 +35,6 @@ private:
     void closePage();
     void pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete);
 
-    App& app_;
-    std::shared_ptr<engine::Group> view_;
     std::shared_ptr<engine::Group> button_;
     // The open page: backdrop, picture, back button (weakly held: the group owns them).
     struct Page {

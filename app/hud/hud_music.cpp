@@ -4,28 +4,17 @@
 
 #include "app/frame/app.h"
 #include "app/services/soundmanager.h"
-#include "app/services/touchmanager.h"
 #include "app/startup/pelko.h"
 
 namespace app::hud {
 
-MusicButton::MusicButton(App& app) : app_(app), view_(engine::Group::create()) {
-    view_->name = "musicButton";
+MusicButton::MusicButton(App& app) : HudPiece(app, "musicButton") {
     on_ = app_.rt().newImageRect("images/hud/music-button-on.png", 41, 42, view_.get());
     off_ = app_.rt().newImageRect("images/hud/music-button-off.png", 41, 42, view_.get());
     showPicture(true);
     view_->isVisible = false;
-    app_.pelko().touchmanager->addEventListener(
-        view_, lifetime.guard([this](engine::TouchEvent& e) { return touch(e); }));
+    handleTouches(view_, [this](engine::TouchEvent& e) { return touch(e); });
     click_ = app_.pelko().soundmanager->loadSound("sfx_button_01");
-}
-
-MusicButton::~MusicButton() {
-    auto& touches = app_.pelko().touchmanager;
-    if (touches && touches->hasEventLister(view_)) touches->removeEventListener(view_);
-    view_->removeSelf();
-    disposeOfUnfinishedJobsIn(app_, this);
-    lifetime.end();
 }
 
 void MusicButton::showPicture(bool on) {
@@ -37,24 +26,13 @@ void MusicButton::showPicture(bool on) {
 
 void MusicButton::show() {
     if (view_->isVisible) return;
-    view_->isVisible = true;
-    view_->xScale = view_->yScale = 0.2;
-    tween_ = startTransition(app_, view_,
-                             {.to = {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}},
-                              .time = 600,
-                              .transition = engine::easing::outExpo},
-                             this);
+    tween_ = popIn(view_);
     showPicture(!app_.pelko().soundmanager->isBackgroundMusicMuted());
 }
 
 void MusicButton::hide() {
     if (!view_->isVisible) return;
-    tween_ = startTransition(app_, view_,
-                             {.to = {{"alpha", 0.01}, {"xScale", 0.01}, {"yScale", 0.01}},
-                              .time = 500,
-                              .delay = 200,
-                              .onComplete = [this] { view_->isVisible = false; }},
-                             this);
+    tween_ = shrinkOut(view_);
 }
 
 bool MusicButton::touch(engine::TouchEvent& e) {

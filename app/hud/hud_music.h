@@ -3,6 +3,7 @@
 // lasts until the app ends and is not saved.
 #pragma once
 #include "app/frame/jobs.h"
+#include "app/hud/hud_piece.h"
 #include "engine/audio.h"
 #include "engine/display.h"
 
@@ -14,13 +15,10 @@ class App;
 
 namespace app::hud {
 
-class MusicButton : public JobContext {
+class MusicButton : public HudPiece {
 public:
+    // Hidden at start, showing "on".
     explicit MusicButton(App& app);
-    ~MusicButton();
-
-    // The HUD places it; hidden at start, showing "on".
-    const std::shared_ptr<engine::Group>& view() const { return view_; }
     // Pop-in and the picture from the muted flag, only when hidden.
     void show();
     // Shrink-out, only when visible.
@@ -32,8 +30,6 @@ private:
     bool touch(engine::TouchEvent& e);
     void showPicture(bool on);
 
-    App& app_;
-    std::shared_ptr<engine::Group> view_;
     std::shared_ptr<engine::Image> on_, off_;
     engine::SoundHandle click_;
     engine::TransitionHandle tween_; // the running tween

@@ -34,18 +34,14 @@ void setVisible(const std::shared_ptr<engine::Image>& picture, bool visible) {
 } // namespace
 
 ParentalGate::ParentalGate(App& app, engine::Group& parent) : ParentalGate(app) {
-    parent.insert(group_);
+    parent.insert(view_);
 }
 
-ParentalGate::ParentalGate(App& app) : app_(app), group_(engine::Group::create()) {
-    group_->name = "parental_gate";
-}
+ParentalGate::ParentalGate(App& app) : HudPiece(app, "parental_gate") {}
 
 ParentalGate::~ParentalGate() {
-    lifetime.end();
     if (open_) discard(*open_); // the run is over: no callback
     open_.reset();
-    group_->removeSelf();
 }
 
 double ParentalGate::normalize(double angle) {
@@ -77,7 +73,7 @@ void ParentalGate::show(std::function<void()> successCallback, std::function<voi
     const std::string& L = app_.pelko().LANGUAGE;
     o.direction = app_.rt().newImageRect("images_" + L + "/parental_gate/gate-" + L + "-" +
                                              directionWord(o.target) + ".png",
-                                         360, 62, group_.get());
+                                         360, 62, view_.get());
     if (o.direction) {
         o.direction->x = o.boxBegin ? o.boxBegin->x : 0;
         o.direction->y = o.boxBegin ? o.boxBegin->y : 0;
@@ -107,7 +103,7 @@ void ParentalGate::build(Opening& o) {
     const std::string& L = app_.pelko().LANGUAGE;
     engine::Runtime& rt = app_.rt();
     auto picture = [&](const std::string& path, double w, double h, double x, double y, bool visible) {
-        auto image = rt.newImageRect(path, w, h, group_.get());
+        auto image = rt.newImageRect(path, w, h, view_.get());
         if (image) {
             image->x = x;
             image->y = y;
@@ -257,8 +253,8 @@ void ParentalGate::discard(Opening& o) {
     disposeOfUnfinishedJobsIn(app_, &o);
     o.lifetime.end();
     if (o.back && app_.pelko().touchmanager) app_.pelko().touchmanager->removeEventListener(o.back);
-    while (group_->numChildren() > 0)
-        group_->removeAt(group_->numChildren());
+    while (view_->numChildren() > 0)
+        view_->removeAt(view_->numChildren());
 }
 
 } // namespace app::hud

@@ -7,6 +7,7 @@
 // It is the data manager's gate (services::ParentalGate).
 #pragma once
 #include "app/frame/jobs.h"
+#include "app/hud/hud_piece.h"
 #include "app/services/datamanager.h"
 #include "engine/display.h"
 #include "engine/input.h"
@@ -22,16 +23,12 @@ class App;
 
 namespace hud {
 
-class ParentalGate : public services::ParentalGate, public JobContext {
+class ParentalGate : public services::ParentalGate, public HudPiece {
 public:
     // Its group is added to parent; without a parent the owner inserts view() where the gate belongs.
     explicit ParentalGate(App& app);
     ParentalGate(App& app, engine::Group& parent);
     ~ParentalGate() override;
-    ParentalGate(const ParentalGate&) = delete;
-    ParentalGate& operator=(const ParentalGate&) = delete;
-
-    const std::shared_ptr<engine::Group>& view() const { return group_; }
 
     // Opens the gate with the callbacks of this opening (either may be empty). A gate that is still
     // open closes first, as cancelled, so that its opening too gets its one callback.
@@ -73,8 +70,6 @@ private:
     void close(bool passed);
     void discard(Opening& o);
 
-    App& app_;
-    std::shared_ptr<engine::Group> group_;
     std::unique_ptr<Opening> open_;
 };
 
