@@ -24,6 +24,7 @@ void VideoView::unload() {
     device_.close();
     loaded_ = playing_ = false;
     *endedFlag_ = 0;
+    if (trace_.enabled()) trace_.write("video", {{"op", "unload"}, {"path", path_}});
 }
 
 void VideoView::show(double x, double y, double width, double height) {
@@ -48,6 +49,7 @@ void VideoView::pause() {
     if (!loaded_) return;
     playing_ = false;
     device_.pause();
+    if (trace_.enabled()) trace_.write("video", {{"op", "pause"}, {"path", path_}});
 }
 
 void VideoView::seekToStart() {

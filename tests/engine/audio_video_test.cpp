@@ -105,3 +105,38 @@ TEST(Video, PlaysForTheFilesDurationAndReportsItsEnd) {
         ops.push_back(j["op"]);
     EXPECT_EQ(ops, (std::vector<std::string>{"load", "show", "play", "end", "seek", "play", "end"}));
 }
+
+TEST(Video, PauseHoldsThePlaceAndUnloadEndsTheViewWithoutAnEnd) {
+    SimRuntime sim;
+    VideoView& v = sim->video();
+    ASSERT_TRUE(v.load("videos/clip.mp4"));
+    int ended = 0;
+    v.setOnEnded([&] { ++ended; });
+    v.show(240, 160, 236, 108);
+    v.play();
+    const double d = durationOf("videos/clip.mp4");
+    sim->advance(d / 2);
+    v.pause();
+    EXPECT_FALSE(v.playing());
+    sim->advance(2 * d);
+    EXPECT_EQ(ended, 0) << "a paused video does not end";
+    v.play();
+    sim->advance(d / 2 - 50);
+    EXPECT_EQ(ended, 0);
+    sim->advance(100);
+    EXPECT_EQ(ended, 1) << "it went on from where it was paused";
+
+    v.seekToStart();
+    v.play();
+    sim->advance(d / 2);
+    v.unload();
+    EXPECT_FALSE(v.loaded());
+    EXPECT_FALSE(v.playing());
+    sim->advance(2 * d);
+    EXPECT_EQ(ended, 1) << "an unloaded video reports no end";
+    std::vector<std::string> ops;
+    for (const auto& j : sim.trace("video"))
+        ops.push_back(j["op"]);
+    EXPECT_EQ(ops, (std::vector<std::string>{"load", "show", "play", "pause", "play", "end", "seek", "play",
+                                             "unload"}));
+}
