@@ -333,17 +333,24 @@ void SdlVideoDevice::update(double /*nowMs*/) {
 
 bool SdlVideoDevice::takeFrame(SdlVideoFrame& frame) {
     if (!session_) return false;
-    Session& s = *session_;
-    std::lock_guard lock(s.mutex);
-    s.present(steadyMs());
-    if (!s.fresh || s.latest.serial <= frame.serial) return false;
-    std::swap(frame.rgba, s.latest.rgba);
-    frame.width = s.latest.width;
-    frame.height = s.latest.height;
-    frame.ptsMs = s.latest.ptsMs;
-    frame.serial = s.latest.serial;
-    s.fresh = false;
+    {
+        Session& s = *session_;
+        std::lock_guard lock(s.mutex);
+        s.present(steadyMs());
+        if (!s.fresh || s.latest.serial <= frame.serial) return false;
+        std::swap(frame.rgba, s.latest.rgba);
+        frame.width = s.latest.width;
+        frame.height = s.latest.height;
+        frame.ptsMs = s.latest.ptsMs;
+        frame.serial = s.latest.serial;
+        s.fresh = false;
+    }
+    if (takenListener_) takenListener_(frame);
     return true;
+}
+
+void SdlVideoDevice::setTakenListener(std::function<void(const SdlVideoFrame&)> listener) {
+    takenListener_ = std::move(listener);
 }
 
 bool SdlVideoDevice::takeFrame(std::vector<std::uint8_t>& rgba, int& width, int& height,

@@ -20,6 +20,7 @@
 #include "engine/video.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     bool takeFrame(std::vector<std::uint8_t>& rgba, int& width, int& height, std::uint64_t& serial);
     bool takeFrame(SdlVideoFrame& frame); // the same, with the picture's time
 
+    // Called on the thread that took it, for each picture taken: what was put on screen, for the
+    // tests and benchmarks that hold it against the sound.
+    void setTakenListener(std::function<void(const SdlVideoFrame&)> listener);
+
     bool isOpen() const;
     bool hasSound() const; // the open file has a sound track that is being played
     std::string lastError() const;
@@ -64,6 +69,7 @@ private:
     std::shared_ptr<SdlMixer> mixer_;
     std::unique_ptr<Session> session_;
     std::uint64_t lastSerial_ = 0; // serials keep growing from one file to the next
+    std::function<void(const SdlVideoFrame&)> takenListener_;
     std::string lastError_;
 };
 
