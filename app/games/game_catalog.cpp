@@ -6,6 +6,7 @@
 #include "app/games/game_placeholder.h"
 #include "app/games/puzzle/puzzle_levels.h"
 #include "app/games/shapes/shape_matching.h"
+#include "app/games/sing/play_song.h"
 
 #include <string>
 
@@ -22,7 +23,7 @@ engine::Json theFirstLevel(App&) {
 
 const std::array<GameEntry, kGameCount> kGames{{
     {"sing", "play_song", "music", "images/menu/button-music-game.png", 80, 145, 0, nullptr,
-     makeGameScene<GamePlaceholder>},
+     makeGameScene<PlaySong>},
     {"memory", "memory_game", "memory", "images/menu/button-memory-game.png", 340, 220, 400, theFirstLevel,
      makeGameScene<GamePlaceholder>},
     {"puzzle", "puzzle_game", "jigsaw", "images/menu/button-jigsaw-game.png", 400, 140, 200, aRandomPuzzle,
