@@ -1,0 +1,357 @@
+// The sing-along in a real window: the app on the sdl backend, Danish, the bear's song, with FFmpeg
+// decoding and SDL_mixer playing (the dummy driver where there is no sound card). Frames run in real
+// time, but nothing is judged by the wall clock:
+// - that pictures change and the song is heard is read from the screen and the mixer's output;
+// - the pictures' timing is held against the sound: every picture the window takes is compared
+//   with how much of the video's sound the mixer has put out at that moment (media time against
+//   media time), so a slow or busy machine shows fewer pictures, never wrongly timed ones.
+// For the whole-clip check the pack's video is swapped for a clip made here, whose sound is a
+// steady tone from its first to its last sample, so that the sound put out can be counted exactly.
+#include "app/frame/app.h"
+#include "app/frame/navigation.h"
+#include "app/games/sing/play_song.h"
+#include "app/hud/hud.h"
+#include "app/startup/app_root.h"
+#include "app/startup/pelko.h"
+#include "engine/runtime.h"
+#include "engine/sdl/sdl_audio_mixer.h"
+#include "engine/sdl/sdl_video.h"
+#include "engine/trace.h"
+#include "tests/sdl/media/clip_writer.h"
+#include "tests/sdl/media/loud_frames.h"
+#include "tests/sdl/sdl_window.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using sdl_testing::pixelAt;
+using sdl_testing::Rgb;
+
+const std::string kVideo = "images_dk/sing/dk-bear.mp4";
+
+// How much of a video's sound the mixer has put out: it runs after the video's own source, and
+// the video writes its samples from the start of each buffer, so the part of a buffer up to its
+// last sample that is not silent is the video's. Only for moments when nothing else sounds.
+class VideoSoundOut {
+public:
+    explicit VideoSoundOut(std::shared_ptr<engine::SdlMixer> mixer) : mixer_(std::move(mixer)) {
+        id_ = mixer_->addPostmix([this](std::uint8_t* stream, int bytes) {
+            const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
+            const int channels = mixer_->channels();
+            for (int i = bytes / 2 - 1; i >= 0; --i) {
+                if (samples[i] != 0) {
+                    frames_ += i / channels + 1;
+                    return;
+                }
+            }
+        });
+    }
+    ~VideoSoundOut() { mixer_->removePostmix(id_); }
+    VideoSoundOut(const VideoSoundOut&) = delete;
+    VideoSoundOut& operator=(const VideoSoundOut&) = delete;
+
+    double ms() const { return 1000.0 * static_cast<double>(frames_.load()) / mixer_->frequency(); }
+
+private:
+    std::shared_ptr<engine::SdlMixer> mixer_;
+    int id_ = 0;
+    std::atomic<long> frames_{0};
+};
+
+// One picture the window took, and the sound put out at that moment.
+struct Taken {
+    double ptsMs;
+    double soundOutMs;
+};
+
+// The pack seen through a folder of links, with the bear's Danish video replaced.
+std::string packWithVideo(const std::string& pack, const std::string& dir, const std::string& clip) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const auto& e : fs::directory_iterator(pack))
+        if (e.path().filename() != "images_dk")
+            fs::create_directory_symlink(e.path(), fs::path(dir) / e.path().filename(), ec);
+    const fs::path dk = fs::path(dir) / "images_dk";
+    fs::create_directories(dk / "sing", ec);
+    for (const auto& e : fs::directory_iterator(fs::path(pack) / "images_dk"))
+        if (e.path().filename() != "sing")
+            fs::create_directory_symlink(e.path(), dk / e.path().filename(), ec);
+    fs::copy_file(clip, dk / "sing" / "dk-bear.mp4", ec);
+    return ec ? "" : dir;
+}
+
+class SingWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        av_log_set_level(AV_LOG_ERROR);
+        dir_ = testmedia::makeTempDir("nobbelo-sing-window");
+        testmedia::ClipOptions clip;
+        clip.width = 354;
+        clip.height = 162;
+        clip.fps = kClipFps;
+        clip.frames = kClipPictures;
+        clip.busy = true;
+        clipError_ = testmedia::writeClip((fs::path(dir_) / "tone.mp4").string(), clip);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static constexpr int kClipFps = 25;
+    static constexpr int kClipPictures = 100;
+
+    void open(const std::string& assets) {
+        if (!fs::exists(fs::path(NOBBELO_HUD_WINDOW_PACK) / kVideo))
+            GTEST_SKIP()
+                << "the generated asset pack is missing; make it first (the nobbelo_asset_pack test)";
+        SDL_TEST_OPEN_WINDOW(backend, 1136, 640, "");
+        backend_ = backend.get();
+        video_ = dynamic_cast<engine::SdlVideoDevice*>(&backend_->videoDevice());
+        ASSERT_TRUE(video_);
+        trace_.setSink([this](const engine::Json& j) {
+            if (j.value("ev", "") == "video") videoOps_.push_back(j.value("op", ""));
+        });
+        engine::RuntimeConfig rc;
+        rc.assetDir = assets;
+        rc.documentsDir = ::testing::TempDir() + "/sing-window-documents-" + std::to_string(getpid());
+        fs::remove_all(rc.documentsDir);
+        rt_ = std::make_unique<engine::Runtime>(std::move(backend), rc, trace_);
+        app::AppConfig config;
+        config.language = "dk";
+        config.seed = 5;
+        root_ = std::make_unique<app::AppRoot>(*rt_, config);
+        frames(2);
+        std::string error;
+        mixer_ = engine::SdlMixer::acquire(error);
+        ASSERT_TRUE(mixer_) << error;
+        app::App& app = root_->app();
+        app.currentPackageId() = "bear";
+        app::gotoScene(app, "play_song");
+        frames(1);
+    }
+
+    void TearDown() override {
+        if (video_) video_->setTakenListener({});
+        root_.reset();
+        rt_.reset();
+        mixer_.reset();
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n && !rt_->quitting(); ++i) {
+            backend_->waitForNextFrame();
+            rt_->step();
+        }
+    }
+    // The bound only keeps a broken build from hanging.
+    bool until(const std::function<bool()>& condition, int maxFrames = 60 * 90) {
+        for (int i = 0; i < maxFrames && !condition() && !rt_->quitting(); ++i)
+            frames(1);
+        return condition();
+    }
+    bool videoPlaying() { return rt_->video().playing(); }
+
+    std::shared_ptr<engine::Bitmap> shot(const std::string& name) {
+        auto s = backend_->captureScreen();
+        if (s) {
+            const std::string file = ::testing::TempDir() + "/sing_window_" + name + ".png";
+            EXPECT_TRUE(s->savePng(file)) << file;
+            std::cout << "[ screenshot ] " << file << "\n";
+        }
+        return s;
+    }
+    // Samples of a grid over the video's box.
+    std::vector<Rgb> videoPixels(const engine::Bitmap& s) {
+        const engine::Bounds b = rt_->video().box();
+        std::vector<Rgb> out;
+        for (int i = 1; i < 12; ++i)
+            for (int k = 1; k < 8; ++k)
+                out.push_back(
+                    pixelAt(s, backend_->screen(), b.xMin + b.width() * i / 12, b.yMin + b.height() * k / 8));
+        return out;
+    }
+
+    static inline std::string dir_, clipError_;
+    engine::Backend* backend_ = nullptr; // owned by the runtime
+    engine::SdlVideoDevice* video_ = nullptr;
+    std::shared_ptr<engine::SdlMixer> mixer_;
+    engine::Trace trace_;
+    std::vector<std::string> videoOps_;
+    std::unique_ptr<engine::Runtime> rt_;
+    std::unique_ptr<app::AppRoot> root_;
+};
+
+bool differs(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+}
+
+TEST_F(SingWindowTest, ThePackagesVideoPlaysInTheFrameWithItsSongAndGoesWithTheScene) {
+    open(NOBBELO_HUD_WINDOW_PACK);
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(video_->isOpen()) << video_->lastError();
+    EXPECT_TRUE(video_->hasSound());
+    sdl_testing::LoudFrames loud(mixer_); // after the video's source, so it hears it
+
+    ASSERT_TRUE(until([&] { return videoPlaying(); })) << "the video never started";
+    std::mutex mutex;
+    std::vector<double> taken;
+    video_->setTakenListener([&](const engine::SdlVideoFrame& f) {
+        std::lock_guard lock(mutex);
+        taken.push_back(f.ptsMs);
+    });
+    const long loudBefore = loud.count();
+    std::vector<std::vector<Rgb>> shots;
+    for (int i = 0; i < 6; ++i) {
+        frames(20);
+        auto s = shot("playing_" + std::to_string(i));
+        ASSERT_TRUE(s);
+        shots.push_back(videoPixels(*s));
+    }
+    ASSERT_TRUE(videoPlaying());
+    const long heard = loud.count() - loudBefore;
+
+    // Pictures: never the black of an empty view, and not the same picture throughout.
+    const Rgb black{0, 0, 0};
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const auto lit =
+            std::count_if(shots[i].begin(), shots[i].end(), [&](const Rgb& p) { return differs(p, black); });
+        EXPECT_GT(lit * 2, static_cast<long>(shots[i].size())) << "shot " << i << " shows no picture";
+    }
+    int changes = 0;
+    for (std::size_t i = 1; i < shots.size(); ++i) {
+        int changed = 0;
+        for (std::size_t k = 0; k < shots[i].size(); ++k)
+            changed += differs(shots[i][k], shots[i - 1][k]);
+        changes += changed > 3;
+    }
+    EXPECT_GE(changes, 3) << "the pictures on screen hardly change";
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_GE(taken.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end())) << "pictures out of order";
+    }
+    // Sound: the song is loud nearly all the way; over the span watched the mixer put out a good
+    // share of the pictures' time as loud sound.
+    double watchedMs;
+    {
+        std::lock_guard lock(mutex);
+        watchedMs = taken.back() - taken.front();
+    }
+    EXPECT_GT(static_cast<double>(heard), 0.5 * watchedMs / 1000 * mixer_->frequency())
+        << "the song is not heard";
+
+    // The exit: the view goes, its decoder thread with it, and nothing of it is drawn any more.
+    rt_->inject(engine::KeyInput{engine::KeyEvent{"back", "up"}});
+    frames(1);
+    EXPECT_EQ(rt_->scenes().currentName(), "package_select");
+    EXPECT_FALSE(video_->isOpen());
+    EXPECT_FALSE(rt_->video().visible());
+    frames(3);
+    const auto after = shot("left");
+    ASSERT_TRUE(after);
+    int same = 0;
+    const auto now = videoPixels(*after);
+    for (std::size_t k = 0; k < now.size(); ++k)
+        same += !differs(now[k], shots.back()[k]);
+    EXPECT_LT(same * 2, static_cast<int>(now.size())) << "the video is still drawn after leaving";
+}
+
+TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenTheReplayPlaysItAgain) {
+    if (!clipError_.empty()) GTEST_SKIP() << "cannot encode a test clip with this FFmpeg: " << clipError_;
+    const std::string pack = packWithVideo(NOBBELO_HUD_WINDOW_PACK, (fs::path(dir_) / "pack").string(),
+                                           (fs::path(dir_) / "tone.mp4").string());
+    ASSERT_NE(pack, "");
+    open(pack);
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(video_->hasSound());
+
+    VideoSoundOut soundOut(mixer_);
+    std::mutex mutex;
+    std::vector<Taken> taken;
+    video_->setTakenListener([&](const engine::SdlVideoFrame& f) {
+        std::lock_guard lock(mutex);
+        taken.push_back({f.ptsMs, soundOut.ms()});
+    });
+    // The intro line sounds before the video and must not count as the video's sound; in the
+    // half second after it nothing sounds.
+    auto speaking = [&] { return root_->app().pelko().HUD->getCurrentSpeakSound().has_value(); };
+    ASSERT_TRUE(until(speaking));
+    ASSERT_TRUE(until([&] { return !speaking(); }));
+    ASSERT_FALSE(videoPlaying());
+    const double lineOut = soundOut.ms();
+    ASSERT_TRUE(until([&] { return videoPlaying(); }));
+    ASSERT_TRUE(until([&] { return !videoPlaying(); })) << "the clip never ended";
+
+    // Judged in media time. A picture belongs on screen from its time to the next picture's.
+    // When the window takes it, the sound being heard lies between what the mixer had put out
+    // three buffers and one buffer earlier: the buffer just filled waits behind the one playing,
+    // and the mixer may have filled one more by the time the picture is recorded.
+    const double frameMs = 1000.0 / kClipFps, bufferMs = mixer_->bufferMs();
+    double worst = 0, lateSum = 0;
+    std::vector<Taken> shown;
+    {
+        std::lock_guard lock(mutex);
+        shown = taken;
+    }
+    ASSERT_GE(shown.size(), 10u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const double out = shown[i].soundOutMs - lineOut;
+        const double heardFrom = out - 3 * bufferMs, heardTo = out - bufferMs;
+        const double pictureFrom = shown[i].ptsMs, pictureTo = shown[i].ptsMs + frameMs;
+        const double drift = std::max({0.0, heardFrom - pictureTo, pictureFrom - heardTo});
+        worst = std::max(worst, drift);
+        EXPECT_LT(drift, 40) << "picture at " << shown[i].ptsMs << " ms shown when " << out
+                             << " ms of its sound were out";
+        lateSum += (out - 2 * bufferMs) - pictureFrom;
+        if (i > 0) {
+            EXPECT_GT(shown[i].ptsMs, shown[i - 1].ptsMs) << "a picture twice, or out of order";
+        }
+    }
+    EXPECT_NEAR(shown.front().ptsMs, 0, 1) << "the clip starts at its first picture";
+    EXPECT_NEAR(shown.back().ptsMs, (kClipPictures - 1) * frameMs, 1) << "and ends at its last";
+    std::cout << "[ measured ] " << shown.size() << " of " << kClipPictures
+              << " pictures shown; worst distance from the sound " << worst
+              << " ms; a picture appeared on average " << lateSum / static_cast<double>(shown.size())
+              << " ms after its time in the sound\n";
+
+    // Then the replay button, and a tap on it plays the clip again from its start.
+    ASSERT_TRUE(until([&] {
+        const auto* s = dynamic_cast<app::PlaySong*>(rt_->scenes().current());
+        return s && s->replayButton() && s->replayButton()->xScale == 1;
+    }));
+    {
+        std::lock_guard lock(mutex);
+        taken.clear();
+    }
+    rt_->inject(engine::TouchInput{engine::TouchPhase::Began, 1, 240, 160});
+    frames(1);
+    rt_->inject(engine::TouchInput{engine::TouchPhase::Ended, 1, 240, 160});
+    ASSERT_TRUE(until([&] {
+        std::lock_guard lock(mutex);
+        return taken.size() >= 5;
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_NEAR(taken.front().ptsMs, 0, 1);
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end(),
+                               [](const Taken& a, const Taken& b) { return a.ptsMs < b.ptsMs; }));
+}
+
+} // namespace
