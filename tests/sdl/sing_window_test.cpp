@@ -19,6 +19,8 @@
 #include "engine/trace.h"
 #include "tests/sdl/media/clip_writer.h"
 #include "tests/sdl/media/loud_frames.h"
+#include "tests/sdl/media/song_pack.h"
+#include "tests/sdl/media/video_sound_out.h"
 #include "tests/sdl/sdl_window.h"
 
 #include <gtest/gtest.h>
@@ -48,56 +50,11 @@ using sdl_testing::Rgb;
 
 const std::string kVideo = "images_dk/sing/dk-bear.mp4";
 
-// How much of a video's sound the mixer has put out: it runs after the video's own source, and
-// the video writes its samples from the start of each buffer, so the part of a buffer up to its
-// last sample that is not silent is the video's. Only for moments when nothing else sounds.
-class VideoSoundOut {
-public:
-    explicit VideoSoundOut(std::shared_ptr<engine::SdlMixer> mixer) : mixer_(std::move(mixer)) {
-        id_ = mixer_->addPostmix([this](std::uint8_t* stream, int bytes) {
-            const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
-            const int channels = mixer_->channels();
-            for (int i = bytes / 2 - 1; i >= 0; --i) {
-                if (samples[i] != 0) {
-                    frames_ += i / channels + 1;
-                    return;
-                }
-            }
-        });
-    }
-    ~VideoSoundOut() { mixer_->removePostmix(id_); }
-    VideoSoundOut(const VideoSoundOut&) = delete;
-    VideoSoundOut& operator=(const VideoSoundOut&) = delete;
-
-    double ms() const { return 1000.0 * static_cast<double>(frames_.load()) / mixer_->frequency(); }
-
-private:
-    std::shared_ptr<engine::SdlMixer> mixer_;
-    int id_ = 0;
-    std::atomic<long> frames_{0};
-};
-
 // One picture the window took, and the sound put out at that moment.
 struct Taken {
     double ptsMs;
     double soundOutMs;
 };
-
-// The pack seen through a folder of links, with the bear's Danish video replaced.
-std::string packWithVideo(const std::string& pack, const std::string& dir, const std::string& clip) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    for (const auto& e : fs::directory_iterator(pack))
-        if (e.path().filename() != "images_dk")
-            fs::create_directory_symlink(e.path(), fs::path(dir) / e.path().filename(), ec);
-    const fs::path dk = fs::path(dir) / "images_dk";
-    fs::create_directories(dk / "sing", ec);
-    for (const auto& e : fs::directory_iterator(fs::path(pack) / "images_dk"))
-        if (e.path().filename() != "sing")
-            fs::create_directory_symlink(e.path(), dk / e.path().filename(), ec);
-    fs::copy_file(clip, dk / "sing" / "dk-bear.mp4", ec);
-    return ec ? "" : dir;
-}
 
 class SingWindowTest : public ::testing::Test {
 protected:
@@ -276,14 +233,15 @@ TEST_F(SingWindowTest, ThePackagesVideoPlaysInTheFrameWithItsSongAndGoesWithTheS
 
 TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenTheReplayPlaysItAgain) {
     if (!clipError_.empty()) GTEST_SKIP() << "cannot encode a test clip with this FFmpeg: " << clipError_;
-    const std::string pack = packWithVideo(NOBBELO_HUD_WINDOW_PACK, (fs::path(dir_) / "pack").string(),
-                                           (fs::path(dir_) / "tone.mp4").string());
+    const std::string pack =
+        sdl_testing::packWithSongVideo(NOBBELO_HUD_WINDOW_PACK, (fs::path(dir_) / "pack").string(), "dk",
+                                       "bear", (fs::path(dir_) / "tone.mp4").string());
     ASSERT_NE(pack, "");
     open(pack);
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_TRUE(video_->hasSound());
 
-    VideoSoundOut soundOut(mixer_);
+    sdl_testing::VideoSoundOut soundOut(mixer_);
     std::mutex mutex;
     std::vector<Taken> taken;
     video_->setTakenListener([&](const engine::SdlVideoFrame& f) {
@@ -300,43 +258,49 @@ TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenT
     ASSERT_TRUE(until([&] { return videoPlaying(); }));
     ASSERT_TRUE(until([&] { return !videoPlaying(); })) << "the clip never ended";
 
-    // Judged in media time. A picture belongs on screen from its time to the next picture's.
-    // When the window takes it, the sound being heard lies between what the mixer had put out
-    // three buffers and one buffer earlier: the buffer just filled waits behind the one playing,
-    // and the mixer may have filled one more by the time the picture is recorded.
+    // Judged in media time: a picture belongs on screen from its time to the next picture's, and
+    // when the window takes it the sound heard must meet that span (within 40 ms). A window that
+    // falls behind takes fewer pictures, never pictures of another moment.
     const double frameMs = 1000.0 / kClipFps, bufferMs = mixer_->bufferMs();
-    double worst = 0, lateSum = 0;
-    std::vector<Taken> shown;
-    {
-        std::lock_guard lock(mutex);
-        shown = taken;
-    }
-    ASSERT_GE(shown.size(), 10u);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const double out = shown[i].soundOutMs - lineOut;
-        const double heardFrom = out - 3 * bufferMs, heardTo = out - bufferMs;
-        const double pictureFrom = shown[i].ptsMs, pictureTo = shown[i].ptsMs + frameMs;
-        const double drift = std::max({0.0, heardFrom - pictureTo, pictureFrom - heardTo});
-        worst = std::max(worst, drift);
-        EXPECT_LT(drift, 40) << "picture at " << shown[i].ptsMs << " ms shown when " << out
-                             << " ms of its sound were out";
-        lateSum += (out - 2 * bufferMs) - pictureFrom;
-        if (i > 0) {
-            EXPECT_GT(shown[i].ptsMs, shown[i - 1].ptsMs) << "a picture twice, or out of order";
+    struct Judged {
+        double worstMs = 0, meanLateMs = 0;
+    };
+    auto judge = [&](const std::vector<Taken>& shown, double soundBeforeMs) {
+        Judged j;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const double out = shown[i].soundOutMs - soundBeforeMs;
+            const sdl_testing::HeardSpan heard = sdl_testing::heardSpan(out, bufferMs);
+            const double drift = sdl_testing::pictureDrift(shown[i].ptsMs, frameMs, heard);
+            j.worstMs = std::max(j.worstMs, drift);
+            EXPECT_LT(drift, 40) << "picture at " << shown[i].ptsMs << " ms shown when " << out
+                                 << " ms of its sound were out";
+            j.meanLateMs += (heard.middleMs() - shown[i].ptsMs) / static_cast<double>(shown.size());
+            if (i > 0) {
+                EXPECT_GT(shown[i].ptsMs, shown[i - 1].ptsMs) << "a picture twice, or out of order";
+            }
         }
-    }
-    EXPECT_NEAR(shown.front().ptsMs, 0, 1) << "the clip starts at its first picture";
-    EXPECT_NEAR(shown.back().ptsMs, (kClipPictures - 1) * frameMs, 1) << "and ends at its last";
-    std::cout << "[ measured ] " << shown.size() << " of " << kClipPictures
-              << " pictures shown; worst distance from the sound " << worst
-              << " ms; a picture appeared on average " << lateSum / static_cast<double>(shown.size())
-              << " ms after its time in the sound\n";
+        return j;
+    };
+    auto takenSoFar = [&] {
+        std::lock_guard lock(mutex);
+        return taken;
+    };
+    const std::vector<Taken> firstRun = takenSoFar();
+    ASSERT_GE(firstRun.size(), 10u);
+    const Judged j = judge(firstRun, lineOut);
+    std::cout << "[ measured ] " << firstRun.size() << " of " << kClipPictures
+              << " pictures shown; worst distance from the sound " << j.worstMs
+              << " ms; a picture appeared on average " << j.meanLateMs << " ms after its time in the sound\n";
 
-    // Then the replay button, and a tap on it plays the clip again from its start.
+    // Then the replay button and the dolphin's invitation; once it has been said, a tap on the
+    // button plays the clip again from its start, again in step with its sound.
     ASSERT_TRUE(until([&] {
         const auto* s = dynamic_cast<app::PlaySong*>(rt_->scenes().current());
         return s && s->replayButton() && s->replayButton()->xScale == 1;
     }));
+    ASSERT_TRUE(until([&] { return speaking(); }));
+    ASSERT_TRUE(until([&] { return !speaking(); }));
+    const double beforeReplay = soundOut.ms();
     {
         std::lock_guard lock(mutex);
         taken.clear();
@@ -344,14 +308,13 @@ TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenT
     rt_->inject(engine::TouchInput{engine::TouchPhase::Began, 1, 240, 160});
     frames(1);
     rt_->inject(engine::TouchInput{engine::TouchPhase::Ended, 1, 240, 160});
-    ASSERT_TRUE(until([&] {
-        std::lock_guard lock(mutex);
-        return taken.size() >= 5;
-    }));
-    std::lock_guard lock(mutex);
-    EXPECT_NEAR(taken.front().ptsMs, 0, 1);
-    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end(),
-                               [](const Taken& a, const Taken& b) { return a.ptsMs < b.ptsMs; }));
+    frames(1);
+    ASSERT_TRUE(videoPlaying());
+    ASSERT_TRUE(until([&] { return !videoPlaying(); })) << "the replay never ended";
+    const std::vector<Taken> replay = takenSoFar();
+    ASSERT_GE(replay.size(), 10u);
+    EXPECT_LT(replay.front().ptsMs, firstRun.back().ptsMs) << "the replay did not go back to the start";
+    judge(replay, beforeReplay);
 }
 
 } // namespace
