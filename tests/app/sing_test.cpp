@@ -492,6 +492,25 @@ TEST_F(SingTest, TheVideoAndTheLinesAreThoseOfTheLanguageAndThePackage) {
     }
 }
 
+TEST_F(SingTest, WithoutItsVideoTheScreenShowsNoEmptyBoxAndTheInstrumentsStillPlay) {
+    for (const char* packageId : {"", "unicorn"}) {
+        SCOPED_TRACE(packageId);
+        auto run = startSong({.packageId = packageId});
+        if (std::string(packageId).empty()) run->app().currentPackageId().reset();
+        app::gotoScene(run->app(), "play_song");
+        run->frames(1);
+        run->advance(6000);
+        EXPECT_FALSE(run->rt().video().visible());
+        EXPECT_FALSE(run->rt().video().loaded());
+        EXPECT_EQ(run->plays("dolphin_video_intro"), 1);
+        run->clearTrace();
+        tapInstrument(*run, 2);
+        EXPECT_EQ(run->plays("sfx_fart"), 1);
+        leave(*run);
+        EXPECT_EQ(run->rt().scenes().currentName(), "package_select");
+    }
+}
+
 // [SECTION] The app in the background
 
 TEST_F(SingTest, TheVideoHoldsStillWhileTheAppIsInTheBackgroundAndPlaysOnAfter) {

@@ -45,8 +45,10 @@ void PlaySong::build(const engine::Json& /*params*/) {
     const std::string& language = app().pelko().LANGUAGE;
     if (const std::optional<std::string>& packageId = app().currentPackageId()) {
         const double frameHeight = tvFrame_ ? tvFrame_->height() : kTvFrameHeight;
-        video_.emplace(rt.video(), sing::songVideoPath(language, *packageId), sing::videoPlace(frameHeight),
+        const std::string path = sing::songVideoPath(language, *packageId);
+        video_.emplace(rt.video(), path, sing::videoPlace(frameHeight),
                        lifetime.guard([this] { videoEnded(); }));
+        if (!video_->loaded()) PRINT(app(), "no video: " + path);
     } else {
         PRINT(app(), "no package chosen: no video");
     }

@@ -28,11 +28,13 @@ void SongVideo::start() {
 }
 
 void SongVideo::play() {
+    if (!loaded()) return; // no empty black box in the frame
     show();
     start();
 }
 
 void SongVideo::replay() {
+    if (!loaded()) return;
     show();
     view_.seekToStart();
     start();

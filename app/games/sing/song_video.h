@@ -27,6 +27,7 @@ public:
     bool playing() const { return view_.playing(); }
 
     // Shows the view and plays on from where the video stands (the start, the first time).
+    // Without a loaded file neither shows anything.
     void play();
     // Shows the view and plays from the start.
     void replay();
