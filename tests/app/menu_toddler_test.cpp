@@ -10,6 +10,7 @@
 // never reach what lies below the gate or the info page, and leave nothing behind per visit: the
 // display tree, the timers, transitions and sequences, the touch listeners and the sound channels
 // stay as they were in the first minutes.
+#include "app/games/memory/memory_game.h"
 #include "app/hud/hud.h"
 #include "app/hud/hud_bubbles.h"
 #include "app/hud/hud_exit.h"
@@ -272,6 +273,8 @@ std::string state(AppRun& run) {
     std::string key = run.rt().scenes().currentName();
     if (auto* ps = dynamic_cast<app::PackageSelect*>(scene))
         key += std::string("/") + app::modeParam(ps->mode());
+    if (auto* memory = dynamic_cast<app::MemoryGame*>(scene))
+        key += "/level " + std::to_string(memory->level().number); // 4, 6 or 8 cards
     if (auto* home = dynamic_cast<app::Home*>(scene); home && !home->skipSplash()) key += "/first visit";
     if (hud.parentalGate()->isOpen()) key += " +gate";
     if (hud.infoButton().isPageOpen()) key += " +info page";
