@@ -55,9 +55,9 @@ protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 0); // a real device only when the caller asks for one
         pack_ = NOBBELO_HUD_WINDOW_PACK;
-        if (!std::filesystem::exists(std::filesystem::path(pack_) / kLineFile))
-            GTEST_SKIP() << "the generated asset pack is missing (" << pack_
-                         << "); make it first (the nobbelo_asset_pack test)";
+        SDL_TEST_REQUIRE(std::filesystem::exists(std::filesystem::path(pack_) / kLineFile),
+                         "the generated asset pack is missing ("
+                             << pack_ << "); make it first (the nobbelo_asset_pack test)");
         SDL_TEST_OPEN_WINDOW(backend, 1136, 640, "");
         backend_ = backend.get();
 

@@ -78,9 +78,8 @@ protected:
     void SetUp() override {
         std::string why;
         backend_ = openWindow(GetParam().width, GetParam().height, GetParam().driver, why);
-        if (!backend_)
-            GTEST_SKIP() << "no window could be opened (" << why
-                         << "); these tests need a display, e.g. xvfb-run";
+        SDL_TEST_REQUIRE(backend_, "no window could be opened ("
+                                       << why << "); these tests need a display, e.g. xvfb-run");
         stage_ = Group::create();
         auto background = at(Rect::create(480, 320), 240, 160);
         background->fill = kGrey;

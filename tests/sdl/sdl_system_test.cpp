@@ -53,9 +53,8 @@ TEST(SdlSystem, TheDesktopIsTheSimulatorUnlessItIsATouchScreen) {
         options.touchDevice = c.touchDevice;
         std::string why;
         auto backend = createSdlBackend(options, sdl_testing::kTestApp, why);
-        if (!backend)
-            GTEST_SKIP() << "no window could be opened (" << why
-                         << "); these tests need a display, e.g. xvfb-run";
+        SDL_TEST_REQUIRE(backend, "no window could be opened ("
+                                      << why << "); these tests need a display, e.g. xvfb-run");
         EXPECT_EQ(backend->isSimulator(), c.simulator)
             << "touchDevice " << (c.touchDevice ? (*c.touchDevice ? "true" : "false") : "unset");
         EXPECT_EQ(backend->platformName(), SDL_GetPlatform());

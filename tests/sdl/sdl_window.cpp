@@ -46,6 +46,11 @@ std::uint8_t byte(double v) {
 
 } // namespace
 
+bool windowTestsRequired() {
+    const char* v = std::getenv("NOBBELO_WINDOW_TESTS");
+    return v && std::string(v) == "required";
+}
+
 std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver,
                                             std::string& why) {
     engine::Options options;

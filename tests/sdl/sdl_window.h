@@ -18,17 +18,27 @@ namespace sdl_testing {
 // The app the test windows are opened for: the name and the content area of this project's app.
 inline const engine::AppIdentity kTestApp{"Nobbelo", {480, 320}};
 
+// Where the run promised a display (scripts/with-display.sh sets NOBBELO_WINDOW_TESTS=required,
+// and CI runs through it), what a window test needs and cannot get is a failure; elsewhere (a
+// developer's machine without Xvfb) the test skips and says why.
+bool windowTestsRequired();
+
+#define SDL_TEST_REQUIRE(ok, reason)                                                                         \
+    if (!(ok)) {                                                                                             \
+        if (::sdl_testing::windowTestsRequired()) GTEST_FAIL() << reason;                                    \
+        GTEST_SKIP() << reason;                                                                              \
+    }
+
 // Opens a window of the given size with the named render driver ("" = SDL's choice). Null, with
-// the reason in `why`, when no display can be opened: the caller skips.
+// the reason in `why`, when no display can be opened.
 std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver,
                                             std::string& why);
 
 #define SDL_TEST_OPEN_WINDOW(var, w, h, driver)                                                              \
     std::string why_##var;                                                                                   \
     auto var = ::sdl_testing::openWindow(w, h, driver, why_##var);                                           \
-    if (!var)                                                                                                \
-    GTEST_SKIP() << "no window could be opened (" << why_##var                                               \
-                 << "); these tests need a display, e.g. xvfb-run"
+    SDL_TEST_REQUIRE(var, "no window could be opened (" << why_##var                                         \
+                                                        << "); these tests need a display, e.g. xvfb-run")
 
 // A picture filled by a function of the pixel.
 std::shared_ptr<engine::Bitmap> makeBitmap(int width, int height,

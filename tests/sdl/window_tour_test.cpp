@@ -159,9 +159,9 @@ std::string tail(const std::string& file, std::size_t chars = 3000) {
 
 TEST(WindowTour, EveryScreenOfTheTourIsDrawnWithThePacksArt) {
     const std::string pack = NOBBELO_HUD_WINDOW_PACK;
-    if (!fs::exists(fs::path(pack) / "images/menu/song-select-background.jpg"))
-        GTEST_SKIP() << "the generated asset pack is missing (" << pack
-                     << "); make it first (the nobbelo_asset_pack test)";
+    SDL_TEST_REQUIRE(fs::exists(fs::path(pack) / "images/menu/song-select-background.jpg"),
+                     "the generated asset pack is missing ("
+                         << pack << "); make it first (the nobbelo_asset_pack test)");
     setenv("SDL_AUDIODRIVER", "dummy", 0); // a real device only when the caller asks for one
     { SDL_TEST_OPEN_WINDOW(probe, 64, 64, ""); }
 
