@@ -53,12 +53,13 @@ fuzz: sanitized
 	    else cat $(ASAN_BUILD)/$$name.log; exit 1; fi; \
 	done
 
-# The README's pictures: the tour in a real window (a virtual one when there is no display), each
+# The README's pictures: the tour in a real window (a virtual one when there is no display) on the
+# fixed clock, so that a busy machine takes the same pictures; each
 # screen the README shows scaled to half size into docs/screenshots/.
 .PHONY: screenshots
 screenshots: assets
 	rm -rf $(BUILD)/screenshots
-	SDL_AUDIODRIVER=dummy scripts/with-display.sh $(BUILD)/app/nobbelo --window 1136x640 --language all \
+	SDL_AUDIODRIVER=dummy scripts/with-display.sh $(BUILD)/app/nobbelo --fixed-clock --window 1136x640 --language all \
 	    --seed 7 --script tests/e2e/tour.txt --screenshot-dir $(BUILD)/screenshots \
 	    --documents $(BUILD)/screenshots/documents > $(BUILD)/screenshots.log 2>&1 \
 	    || { tail -n 20 $(BUILD)/screenshots.log; exit 1; }

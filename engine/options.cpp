@@ -40,6 +40,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             o.headless = true;
         else if (a == "--fullscreen")
             o.fullscreen = true;
+        else if (a == "--fixed-clock")
+            o.fixedClock = true;
         else if (a == "--simulator")
             o.simulator = true;
         else if (a == "--touch")
@@ -84,6 +86,8 @@ std::string usage(const std::string& program, const std::string& appOptions) {
            "  --headless            run without a window on the simulated platform, as fast as possible\n"
            "  --window WxH          window (or simulated screen) size in pixels, default 1136x640\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"
+           "  --fixed-clock         window: the clock moves 1000/60 ms a frame whatever the wall time,\n"
+           "                        and sounds and videos end after their files' durations (as headless)\n"
            "  --duration MS         stop after this much time\n" +
            appOptions +
            "  --assets DIR          asset folder (default: the generated pack)\n"

@@ -11,6 +11,7 @@ struct Options {
     bool headless = false;
     int windowWidth = 1136, windowHeight = 640;
     bool fullscreen = false;
+    bool fixedClock = false;          // window: the clock moves 1000/60 ms a frame, as headless
     bool simulator = false;           // headless: report the desktop simulator
     std::optional<bool> touchDevice;  // window: --touch / --no-touch override the desktop default
     std::optional<double> durationMs; // stop after this much clock time

@@ -1,6 +1,8 @@
 #include "engine/platform.h"
 
 #include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/surface_painter.h"
+#include "engine/sim/fixed_clock_backend.h"
 #include "engine/sim/sim_backend.h"
 
 #include <algorithm>
@@ -18,9 +20,12 @@ std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity
         c.height = options.windowHeight;
         c.content = identity.content;
         c.simulator = options.simulator;
+        c.painter = createSurfacePainter(); // screenshots drawn as the window draws them
         return std::make_unique<SimBackend>(c);
     }
-    return createSdlBackend(options, identity, error);
+    auto window = createSdlBackend(options, identity, error);
+    if (window && options.fixedClock) return std::make_unique<FixedClockBackend>(std::move(window));
+    return window;
 }
 
 RuntimeConfig runtimeConfigFor(const Options& options, const AppIdentity& identity,

@@ -222,6 +222,11 @@ const int kFanIndices[3 * (kMaxCorners - 2)] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4,
 } // namespace
 
 void TreeRenderer::draw(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
+    record(stage, video, m);
+    run(nullptr, true);
+}
+
+void TreeRenderer::record(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
     if (m.pixelWidth != width_ || m.pixelHeight != height_) {
         for (SDL_Texture* t : layers_)
             if (t) SDL_DestroyTexture(t);
@@ -247,7 +252,6 @@ void TreeRenderer::draw(const Group& stage, const VideoView& video, const Screen
         commands_.push_back(c);
     }
     drawn_ = true;
-    run(nullptr, true);
 }
 
 const Bitmap* TreeRenderer::keep(const std::shared_ptr<const Bitmap>& bitmap) {
@@ -501,13 +505,51 @@ void TreeRenderer::bind(std::size_t depth, const SDL_Rect* clip) {
     SDL_RenderSetClipRect(renderer_, depth == 0 ? nullptr : clip);
 }
 
+// SDL's software renderer has two faults with turned pictures: it takes a pair of triangles that
+// forms an upright rectangle for a plain copy and then loses a quarter turn, and it maps a picture
+// wrongly across a large triangle (stripes of the wrong size, reads past the picture's pixels: the
+// splash's turning rays). A turned quad therefore goes to it one triangle at a time, in pieces no
+// longer than this on screen and in the picture; the pieces of an affine quad join exactly.
+constexpr double kSoftwarePiece = 256;
+
+int TreeRenderer::softwareQuad(SDL_Texture* texture, const SDL_Vertex* v) {
+    int tw = 0, th = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    auto pieces = [&](const SDL_Vertex& a, const SDL_Vertex& b) {
+        const double onScreen = std::hypot(b.position.x - a.position.x, b.position.y - a.position.y);
+        const double inPicture =
+            std::hypot((b.tex_coord.x - a.tex_coord.x) * tw, (b.tex_coord.y - a.tex_coord.y) * th);
+        return std::clamp(int(std::ceil(std::max(onScreen, inPicture) / kSoftwarePiece)), 1, 16);
+    };
+    const int across = pieces(v[0], v[1]), down = pieces(v[0], v[3]);
+    // A point of the quad: corner 0 plus fractions of its two edges.
+    auto at = [&](int i, int j) {
+        const float s = float(i) / float(across), t = float(j) / float(down);
+        auto mix = [&](float p0, float p1, float p3) { return p0 + s * (p1 - p0) + t * (p3 - p0); };
+        return SDL_Vertex{{mix(v[0].position.x, v[1].position.x, v[3].position.x),
+                           mix(v[0].position.y, v[1].position.y, v[3].position.y)},
+                          v[0].color,
+                          {mix(v[0].tex_coord.x, v[1].tex_coord.x, v[3].tex_coord.x),
+                           mix(v[0].tex_coord.y, v[1].tex_coord.y, v[3].tex_coord.y)}};
+    };
+    int failed = 0;
+    for (int j = 0; j < down; ++j) {
+        for (int i = 0; i < across; ++i) {
+            const SDL_Vertex piece[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+            failed |= SDL_RenderGeometry(renderer_, texture, piece, 4, kFanIndices, 3);
+            failed |= SDL_RenderGeometry(renderer_, texture, piece, 4, kFanIndices + 3, 3);
+        }
+    }
+    return failed;
+}
+
 void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, int corners, bool turned) {
     const SDL_Vertex* v = vertices_.data() + vertex;
     const int indices = 3 * (corners - 2);
     int failed = 0;
-    if (turned && splitTurnedQuads_) {
-        // The software renderer takes a pair of triangles that forms an upright rectangle for a
-        // plain copy and then loses a quarter turn; one triangle at a time keeps it honest.
+    if (turned && splitTurnedQuads_ && corners == 4) {
+        failed = softwareQuad(texture, v);
+    } else if (turned && splitTurnedQuads_) {
         for (int i = 0; i < indices; i += 3)
             failed |= SDL_RenderGeometry(renderer_, texture, v, corners, kFanIndices + i, 3);
     } else {

@@ -8,10 +8,11 @@
 //   [X] Capture of the last presented frame, without drawing every frame twice.
 //   [X] Textures live in Bitmap::gpu: one per picture, made on first use, freed with the picture.
 //
-// Call flow: draw() walks the tree into a list of commands and runs it on the screen; present()
-// shows it. capture() runs the same list again into a texture and reads that back, so the copy
-// is the frame that was shown even when the tree has changed since. The list keeps the pictures
-// it names alive until the next draw().
+// Call flow: draw() walks the tree into a list of commands (record()) and runs it on the screen;
+// present() shows it. capture() runs the same list again into a texture and reads that back, so
+// the copy is the frame that was shown even when the tree has changed since. The list keeps the
+// pictures it names alive until the next walk. Without a screen (a software renderer on a
+// surface), record() alone every frame and capture() when a picture is wanted.
 #pragma once
 #include "engine/backend.h"
 #include "engine/display.h"
@@ -45,6 +46,8 @@ public:
 
     // Draws the tree and then the video view on the screen's back buffer.
     void draw(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
+    // Walks the tree and the video view into the list that capture() runs, drawing nothing.
+    void record(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
     void present() { SDL_RenderPresent(renderer_); }
     // The last drawn frame, RGBA; black when nothing was drawn yet.
     std::shared_ptr<Bitmap> capture(int width, int height);
@@ -93,6 +96,7 @@ private:
     void run(SDL_Texture* screen, bool advanceVideo);
     void bind(std::size_t depth, const SDL_Rect* clip);
     void geometry(SDL_Texture* texture, std::size_t vertex, int corners, bool turned);
+    int softwareQuad(SDL_Texture* texture, const SDL_Vertex* corners);
     void maskOnCpu(const Command& c);
     SDL_Texture* layer(std::size_t depth);
 

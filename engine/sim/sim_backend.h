@@ -4,9 +4,12 @@
 //   [X] Input: none of its own (scripts and tests inject it).
 //   [X] Audio: channels end after the file's duration times its passes.
 //   [X] Video: ends after the file's duration.
-//   [ ] Drawing: nothing is drawn; the screen capture is a plain grey picture.
+//   [X] Drawing: by the painter it is given, in memory; without one nothing is drawn and the
+//       screen capture is a plain grey picture.
 #pragma once
 #include "engine/backend.h"
+#include "engine/sim/frame_painter.h"
+#include "engine/sim/timed_media.h"
 
 #include <memory>
 
@@ -17,37 +20,33 @@ struct SimConfig {
     ContentSize content{480, 320}; // the content area of a phone game, for tests that name none
     bool simulator = false;
     std::string platformName = "Linux";
+    std::shared_ptr<FramePainter> painter{}; // null: nothing is drawn
 };
-
-class SimAudioDevice;
-class SimVideoDevice;
 
 class SimBackend : public Backend {
 public:
     explicit SimBackend(SimConfig config = {});
-    ~SimBackend() override;
 
-    static constexpr double kFrameMs = 1000.0 / 60.0;
+    static constexpr double kFrameMs = FrameClock::kFrameMs;
 
     std::string platformName() const override { return config_.platformName; }
     bool isSimulator() const override { return config_.simulator; }
     ScreenMetrics screen() const override { return screen_; }
-    double now() const override { return now_; }
-    void waitForNextFrame() override;
+    double now() const override { return clock_.now(); }
+    void waitForNextFrame() override { clock_.tick(); }
     void pollInput(std::vector<InputEvent>&) override {}
-    void present(const Group&, const VideoView&) override {}
+    void present(const Group& stage, const VideoView& video) override;
     std::shared_ptr<Bitmap> captureScreen() override;
-    AudioDevice& audioDevice() override;
-    VideoDevice& videoDevice() override;
+    AudioDevice& audioDevice() override { return audio_; }
+    VideoDevice& videoDevice() override { return video_; }
     void openURL(const std::string&) override {}
 
 private:
     SimConfig config_;
     ScreenMetrics screen_;
-    double now_ = 0;
-    long frames_ = 0;
-    std::unique_ptr<SimAudioDevice> audio_;
-    std::unique_ptr<SimVideoDevice> video_;
+    FrameClock clock_;
+    TimedAudioDevice audio_;
+    TimedVideoDevice video_;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 // The HUD in a real window: the app on the sdl backend over the generated asset pack, language
-// Danish, the HUD made as start-up makes it, on a blank scene. Frames run in real time; every check
-// is on states (the trace, the display tree, the captured pixels), never on durations. Screenshots
+// Danish, the HUD made as start-up makes it, on a blank scene. Frames run on the fixed clock (1000/60
+// ms each, sounds ending after their files' durations); every check is on states (the trace, the
+// display tree, the captured pixels), never on durations. Screenshots
 // of each stage go into the test temp folder for a look by eye.
 #include "app/frame/app.h"
 #include "app/frame/navigation.h"
@@ -15,6 +16,7 @@
 #include "app/startup/pelko.h"
 #include "app/startup/start_up.h"
 #include "engine/runtime.h"
+#include "engine/sim/fixed_clock_backend.h"
 #include "engine/trace.h"
 #include "tests/sdl/sdl_window.h"
 
@@ -58,7 +60,9 @@ protected:
         SDL_TEST_REQUIRE(std::filesystem::exists(std::filesystem::path(pack_) / kLineFile),
                          "the generated asset pack is missing ("
                              << pack_ << "); make it first (the nobbelo_asset_pack test)");
-        SDL_TEST_OPEN_WINDOW(backend, 1136, 640, "");
+        SDL_TEST_OPEN_WINDOW(window, 1136, 640, "");
+        // On the fixed clock: a busy machine sees the same frames (the slide in, the line's end).
+        auto backend = std::make_unique<engine::FixedClockBackend>(std::move(window));
         backend_ = backend.get();
 
         trace_.setSink([this](const engine::Json& j) { lines_.push_back(j); });

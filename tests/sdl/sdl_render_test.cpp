@@ -1,7 +1,8 @@
 // What the real renderer puts on screen, read back pixel by pixel: masks on images and groups,
-// mask scale (also past the window's edges), rotation with mirroring, trimmed and @2 sheet frames,
-// tint and alpha down the tree, gradients, the letterbox margins and the video box, at two window
-// sizes and with both the default (GL) and the software renderer.
+// mask scale (also past the window's edges), rotation with mirroring, turned pictures larger than
+// the screen, trimmed and @2 sheet frames, tint and alpha down the tree, gradients, the letterbox
+// margins and the video box, at two window sizes, with both the default (GL) and the software
+// renderer, and headless (the sim backend's painter, no display).
 #include "sdl_window.h"
 
 #include "media/clip_writer.h"
@@ -357,9 +358,45 @@ TEST_P(RenderTest, ChangedPixelsReachTheScreenAfterTheGenerationMoves) {
     EXPECT_TRUE(near(draw(240, 160), rgb(kMagenta)));
 }
 
+// A picture larger than the screen, turned (the splash's rays): every pixel shows the part of the
+// picture that falls there. Vertical stripes 100 pixels wide, red and blue, drawn at half size
+// (an @2 picture) and turned 55 degrees about the content centre.
+TEST_P(RenderTest, ATurnedPictureLargerThanTheScreenShowsWhatFallsOnEachPixel) {
+    const int w = 1306, h = 1296;
+    auto stripes = at(Image::create(makeBitmap(w, h, [](int x, int) { return (x / 100) % 2 ? kBlue : kRed; }),
+                                    w / 2.0, h / 2.0),
+                      240, 160);
+    stripes->rotation = 55;
+    stage_->insert(stripes);
+    draw(0, 0);
+    const double turn = -55 * M_PI / 180;
+    int checked = 0;
+    for (double y = 5; y < 320; y += 10) {
+        for (double x = 5; x < 480; x += 10) {
+            // The pixel's centre in the picture's own pixels.
+            const ScreenMetrics m = backend_->screen();
+            const double px =
+                (std::floor((x - m.originX) * m.pixelsPerPoint) + 0.5) / m.pixelsPerPoint + m.originX;
+            const double py =
+                (std::floor((y - m.originY) * m.pixelsPerPoint) + 0.5) / m.pixelsPerPoint + m.originY;
+            const double lx = std::cos(turn) * (px - 240) - std::sin(turn) * (py - 160);
+            const double u = (lx + w / 4.0) * 2;
+            if (std::fmod(u, 100) < 4 || std::fmod(u, 100) > 96) continue; // the filtered edge of a stripe
+            ++checked;
+            EXPECT_TRUE(near(pixel(x, y), rgb(int(u / 100) % 2 ? kBlue : kRed)))
+                << "at (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// Each variant draws with the same renderer code: in a window on the default (GL) renderer and on
+// the software one, and headless, where the sim backend's painter uses the software renderer on a
+// surface in memory.
 INSTANTIATE_TEST_SUITE_P(Windows, RenderTest,
                          testing::Values(Window{1136, 640, ""}, Window{720, 540, ""},
-                                         Window{1136, 640, "software"}, Window{720, 540, "software"}),
+                                         Window{1136, 640, "software"}, Window{720, 540, "software"},
+                                         Window{1136, 640, "headless"}, Window{720, 540, "headless"}),
                          windowName);
 
 // A picture outlives the window that first drew it (the runtime keeps pictures across a reload,

@@ -1,6 +1,8 @@
 #include "sdl_window.h"
 
 #include "engine/options.h"
+#include "engine/sdl/surface_painter.h"
+#include "engine/sim/sim_backend.h"
 
 #include <SDL.h>
 
@@ -53,6 +55,14 @@ bool windowTestsRequired() {
 
 std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver,
                                             std::string& why) {
+    if (driver == "headless") {
+        engine::SimConfig config;
+        config.width = width;
+        config.height = height;
+        config.content = kTestApp.content;
+        config.painter = engine::createSurfacePainter();
+        return std::make_unique<engine::SimBackend>(config);
+    }
     engine::Options options;
     options.windowWidth = width;
     options.windowHeight = height;

@@ -29,8 +29,9 @@ bool windowTestsRequired();
         GTEST_SKIP() << reason;                                                                              \
     }
 
-// Opens a window of the given size with the named render driver ("" = SDL's choice). Null, with
-// the reason in `why`, when no display can be opened.
+// Opens a window of the given size with the named render driver ("" = SDL's choice), or with
+// "headless" the sim backend drawing through the surface painter (no display, never null). Null,
+// with the reason in `why`, when no display can be opened.
 std::unique_ptr<engine::Backend> openWindow(int width, int height, const std::string& driver,
                                             std::string& why);
 

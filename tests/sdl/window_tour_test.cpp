@@ -1,8 +1,9 @@
-// The app binary itself in a real window walks the tour of every screen (tests/e2e/tour.txt) and
-// keeps a screenshot of each. Every picture must be there, show more than one colour, and show the
-// generated pack's placeholder art at a few points that nothing moving covers. The run goes at the
-// real clock, so the checks are on the pictures, never on durations. The pictures stay in the test
-// temp folder for a look by eye.
+// The app binary itself walks the tour of every screen (tests/e2e/tour.txt) and keeps a
+// screenshot of each: in a real window on the fixed clock, and headless, where the same renderer
+// code draws in memory. Every picture must be there, show more than one colour, and show the
+// generated pack's placeholder art at a few points that nothing moving covers. On the fixed clock
+// a busy machine shows the same frames as an idle one, and the headless pictures are the window's.
+// The pictures stay in the test temp folder for a look by eye.
 #include "engine/bitmap.h"
 #include "engine/json.h"
 #include "tests/sdl/sdl_window.h"
@@ -11,13 +12,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -155,56 +160,185 @@ std::string tail(const std::string& file, std::size_t chars = 3000) {
     return all.size() > chars ? all.substr(all.size() - chars) : all;
 }
 
-} // namespace
+std::string packDir() {
+    return NOBBELO_HUD_WINDOW_PACK;
+}
 
-TEST(WindowTour, EveryScreenOfTheTourIsDrawnWithThePacksArt) {
-    const std::string pack = NOBBELO_HUD_WINDOW_PACK;
-    SDL_TEST_REQUIRE(fs::exists(fs::path(pack) / "images/menu/song-select-background.jpg"),
-                     "the generated asset pack is missing ("
-                         << pack << "); make it first (the nobbelo_asset_pack test)");
-    setenv("SDL_AUDIODRIVER", "dummy", 0); // a real device only when the caller asks for one
-    { SDL_TEST_OPEN_WINDOW(probe, 64, 64, ""); }
+bool packIsThere() {
+    return fs::exists(fs::path(packDir()) / "images/menu/song-select-background.jpg");
+}
 
-    const fs::path dir = fs::path(::testing::TempDir()) / ("window-tour-" + std::to_string(getpid()));
+// Runs the tour with the binary (in a window unless `mode` says --headless; headless runs have no
+// display at all) into a fresh folder of its own, and checks that it ended well and that the
+// trace shows no programming error and no missing picture.
+testing::AssertionResult runTour(const std::string& name, const std::string& mode, fs::path& dir) {
+    dir = fs::path(::testing::TempDir()) / ("tour-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string log = (dir / "run.log").string(), trace = (dir / "trace.jsonl").string();
-    // The bound only keeps a broken build from hanging the suite; the tour takes about 35 s.
-    const std::string command = std::string("timeout -k 5 300 '") + NOBBELO_BINARY +
-                                "' --window 1136x640 --language all --seed 7 --script '" + NOBBELO_TOUR +
-                                "' --assets '" + pack + "' --screenshot-dir '" + dir.string() +
-                                "' --documents '" + (dir / "documents").string() + "' --trace '" + trace +
-                                "' > '" + log + "' 2>&1";
+    const bool headless = mode.find("--headless") != std::string::npos;
+    // The bound only keeps a broken build from hanging the suite; the tour takes about 40 s.
+    const std::string command =
+        std::string(headless ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") + "timeout -k 5 600 '" +
+        NOBBELO_BINARY + "' " + mode + " --window 1136x640 --language all --seed 7 --script '" +
+        NOBBELO_TOUR + "' --assets '" + packDir() + "' --screenshot-dir '" + dir.string() +
+        "' --documents '" + (dir / "documents").string() + "' --trace '" + trace + "' > '" + log + "' 2>&1";
     const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the run ended with status " << status << ":\n"
-        << tail(log);
-
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return testing::AssertionFailure() << name << ": the run ended with status " << status << ":\n"
+                                           << tail(log);
     // In a window a programming error does not stop the run: the trace is where it shows.
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
         const auto j = engine::Json::parse(line, nullptr, false);
         if (j.is_discarded() || !j.is_object()) continue;
-        EXPECT_NE(j.value("ev", ""), "error") << line;
-        EXPECT_FALSE(j.value("ev", "") == "image" && j.value("op", "") == "missing") << line;
+        if (j.value("ev", "") == "error" || (j.value("ev", "") == "image" && j.value("op", "") == "missing"))
+            return testing::AssertionFailure() << name << ": " << line;
     }
+    return testing::AssertionSuccess();
+}
 
+std::shared_ptr<engine::Bitmap> loadShot(const fs::path& dir, const Shot& shot) {
+    const fs::path file = dir / (std::string(shot.name) + ".png");
+    auto picture = engine::Bitmap::load(file.string());
+    if (picture) std::cout << "[ screenshot ] " << file.string() << "\n";
+    return picture;
+}
+
+const engine::ScreenMetrics kScreen = engine::ScreenMetrics::fit(1136, 640, {480, 320});
+
+// Every screenshot of a run is there, at the window's size, not blank, with the art at its probes.
+void expectThePacksArt(const fs::path& dir) {
     for (const Shot& shot : kShots) {
         SCOPED_TRACE(shot.name);
-        const fs::path file = dir / (std::string(shot.name) + ".png");
-        const auto picture = engine::Bitmap::load(file.string());
+        const auto picture = loadShot(dir, shot);
         if (!picture) {
-            ADD_FAILURE() << "no screenshot " << file;
+            ADD_FAILURE() << "no screenshot " << shot.name << " in " << dir;
             continue;
         }
-        std::cout << "[ screenshot ] " << file.string() << "\n";
-        EXPECT_EQ(picture->width(), 1136);
-        EXPECT_EQ(picture->height(), 640);
+        EXPECT_EQ(picture->width(), kScreen.pixelWidth);
+        EXPECT_EQ(picture->height(), kScreen.pixelHeight);
         EXPECT_GT(shareUnlikeTheCorner(*picture), 0.01) << "the screen is blank";
-        const engine::ScreenMetrics m =
-            engine::ScreenMetrics::fit(picture->width(), picture->height(), {480, 320});
         for (const Probe& p : shot.probes)
-            EXPECT_TRUE(near(colourAround(*picture, m, p), p.colour, 30))
+            EXPECT_TRUE(near(colourAround(*picture, kScreen, p), p.colour, 30))
                 << p.what << " at " << p.x << ", " << p.y;
     }
+}
+
+// The share of pixels where two pictures of the same size differ clearly on some channel.
+double shareThatDiffers(const engine::Bitmap& a, const engine::Bitmap& b) {
+    const std::size_t n = std::size_t(a.width()) * a.height();
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(a.pixels()[i * 4 + k] - b.pixels()[i * 4 + k]) > 40) {
+                ++differ;
+                break;
+            }
+        }
+    }
+    return n ? double(differ) / double(n) : 1;
+}
+
+// Each screenshot of one run against the same of another: no more than `share` of the pixels may
+// differ clearly (edges filtered a little differently, not another moment).
+void expectTheSamePictures(const fs::path& a, const fs::path& b, double share) {
+    for (const Shot& shot : kShots) {
+        SCOPED_TRACE(shot.name);
+        const auto first = loadShot(a, shot), second = loadShot(b, shot);
+        if (!first || !second) {
+            ADD_FAILURE() << "a screenshot " << shot.name << " is missing";
+            continue;
+        }
+        ASSERT_EQ(first->width(), second->width());
+        ASSERT_EQ(first->height(), second->height());
+        EXPECT_LE(shareThatDiffers(*first, *second), share) << a << " against " << b;
+    }
+}
+
+// Every core kept busy while it lives: one spinning child process per core, each ended by
+// SIGKILL at the latest when this object goes, when the test process dies, or after ten minutes.
+class LoadGenerator {
+public:
+    LoadGenerator() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const pid_t parent = getpid();
+        for (unsigned i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(0);
+                alarm(600);
+                std::atomic<unsigned long> spins{0};
+                for (;;)
+                    spins.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+    }
+    LoadGenerator(const LoadGenerator&) = delete;
+    LoadGenerator& operator=(const LoadGenerator&) = delete;
+    ~LoadGenerator() {
+        for (pid_t pid : children_)
+            kill(pid, SIGKILL);
+        for (pid_t pid : children_)
+            waitpid(pid, nullptr, 0);
+    }
+    std::size_t size() const { return children_.size(); }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+#define TOUR_REQUIRE_PACK()                                                                                  \
+    SDL_TEST_REQUIRE(packIsThere(), "the generated asset pack is missing ("                                  \
+                                        << packDir() << "); make it first (the nobbelo_asset_pack test)")
+
+#define TOUR_REQUIRE_WINDOW()                                                                                \
+    setenv("SDL_AUDIODRIVER", "dummy", 0); /* a real device only when the caller asks for one */             \
+    { SDL_TEST_OPEN_WINDOW(probe, 64, 64, ""); }
+
+} // namespace
+
+TEST(WindowTour, EveryScreenOfTheTourIsDrawnWithThePacksArt) {
+    TOUR_REQUIRE_PACK();
+    TOUR_REQUIRE_WINDOW();
+    fs::path dir;
+    ASSERT_TRUE(runTour("window", "--fixed-clock", dir));
+    expectThePacksArt(dir);
+}
+
+// The tour on the fixed clock, once as it comes and once with every core kept busy: the same
+// frames, so the same pictures, and the art where it was.
+TEST(WindowTour, WithEveryCoreBusyTheFixedClockShowsTheSamePictures) {
+    TOUR_REQUIRE_PACK();
+    TOUR_REQUIRE_WINDOW();
+    fs::path idle, busy;
+    ASSERT_TRUE(runTour("idle", "--fixed-clock", idle));
+    {
+        LoadGenerator load;
+        ASSERT_GT(load.size(), 0u);
+        ASSERT_TRUE(runTour("busy", "--fixed-clock", busy));
+    }
+    expectThePacksArt(busy);
+    expectTheSamePictures(idle, busy, 0.005);
+}
+
+// Headless, without any display, the screenshots are drawn all the same.
+TEST(HeadlessScreenshots, TheTourIsPicturedWithoutADisplay) {
+    TOUR_REQUIRE_PACK();
+    fs::path dir;
+    ASSERT_TRUE(runTour("headless", "--headless", dir));
+    expectThePacksArt(dir);
+}
+
+// The same script and seed on the fixed clock: the headless pictures, drawn by the same renderer
+// code on SDL's software renderer, are the window's at the same moments.
+TEST(HeadlessScreenshots, AreTheWindowsPicturesAtTheSameMoments) {
+    TOUR_REQUIRE_PACK();
+    TOUR_REQUIRE_WINDOW();
+    fs::path window, headless;
+    ASSERT_TRUE(runTour("window-to-compare", "--fixed-clock", window));
+    ASSERT_TRUE(runTour("headless-to-compare", "--headless", headless));
+    expectTheSamePictures(window, headless, 0.02);
 }
