@@ -1,7 +1,7 @@
 // Fuzzes the settings file: whatever "settings.json" holds, loading it never crashes, and the data
 // manager's set-up leaves a file that is a JSON object holding exactly what memory holds.
-#include "app/frame/app.h"
 #include "app/services/datamanager.h"
+#include "app/startup/app_root.h"
 #include "engine/runtime.h"
 #include "engine/sim/sim_backend.h"
 
@@ -24,7 +24,7 @@ struct World {
     fs::path documents;
     engine::Trace trace;
     std::unique_ptr<engine::Runtime> rt;
-    std::unique_ptr<app::App> app;
+    std::unique_ptr<app::AppRoot> root; // the app as it starts, with its services
 
     World() {
         std::string pattern = (fs::temp_directory_path() / "nobbelo-settings-fuzz-XXXXXX").string();
@@ -35,10 +35,10 @@ struct World {
         rt = std::make_unique<engine::Runtime>(std::make_unique<engine::SimBackend>(), rc, trace);
         app::AppConfig config;
         config.language = "dk";
-        app = std::make_unique<app::App>(*rt, config);
+        root = std::make_unique<app::AppRoot>(*rt, config);
     }
     ~World() {
-        app.reset();
+        root.reset();
         rt.reset();
         std::error_code ec;
         fs::remove_all(documents, ec);
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-    app::services::DataManager manager(*w.app); // loads, and sets the coins when they are not a number
+    app::services::DataManager manager(w.root->app()); // loads, and sets the coins when they are not a number
     const engine::Json written = engine::Json::parse(readText(file), nullptr, false);
     check(written.is_object());
     check(written.contains("playerCoins") && written["playerCoins"].is_number());
