@@ -1,9 +1,13 @@
 // Start-up: the namespace record, the first frame, the language handler and the app-wide handlers.
+#include "app/components/body.h"
+#include "app/frame/random.h"
+#include "app/prefabs/language/language_container.h"
+#include "app/scenes/scene_language.h"
 #include "tests/app/app_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <vector>
 
 using app_testing::AppOptions;
 using app_testing::AppRun;
@@ -87,13 +91,36 @@ TEST(Startup, TheNamespaceHoldsTheRunsConstants) {
     }
 }
 
-TEST(Startup, TheSeedReplacesTheClockAndTwoDrawsAreDiscarded) {
-    AppRun run(AppOptions{.language = "all", .seed = 12345});
+namespace {
+
+// What the draws of the first frame decide: the guids of the language screen's container and its
+// three bubbles.
+std::vector<int> languageScreenGuids(unsigned seed) {
+    AppRun run(AppOptions{.language = "all", .seed = seed});
     run.frames(1);
-    std::mt19937 expected(12345);
-    // The two discarded draws, then the guids of the language screen's container and its three bubbles.
-    expected.discard(2 + 4);
-    EXPECT_EQ(run.app().random().next(), expected());
+    const auto* scene = dynamic_cast<app::SceneLanguage*>(run.rt().scenes().current());
+    if (!scene || !scene->container()) return {};
+    const auto& container = *scene->container();
+    std::vector<int> guids{container.guid};
+    for (const char* name : {"daBtn", "seBtn", "noBtn"})
+        if (const auto button = container.body()->getChildAs<app::components::ComponentObject>(name))
+            guids.push_back(button->guid);
+    return guids;
+}
+
+} // namespace
+
+TEST(Startup, TheSeedReplacesTheClockAndTwoDrawsAreDiscarded) {
+    const std::vector<int> first = languageScreenGuids(12345);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(languageScreenGuids(12345), first); // the seed, not the clock, decides
+    EXPECT_NE(languageScreenGuids(54321), first);
+    // The first choice after the seed is made with the generator's third number.
+    app::Random seeded;
+    seeded.seed(12345);
+    seeded.next();
+    seeded.next();
+    EXPECT_EQ(first.front(), seeded.between(10000, 20000));
 }
 
 TEST(Startup, ALowMemoryWarningLogsTheMemoryInUseBeforeAndAfterTheCleanup) {

@@ -98,7 +98,20 @@ TEST(HeadlessRun, ATourOfTheAppFindsEveryPictureAndSound) {
     }
 }
 
+// The run ends at its duration, neither before nor after: a system event scripted shortly before
+// the end is on the trace, and one scripted after it would be stamped later than the last stamp.
 TEST(HeadlessRun, StopsAtItsDuration) {
-    AppRun r = runApp("--duration 500");
-    EXPECT_EQ(r.exitCode, 0);
+    AppRun r = runApp("--assets " NOBBELO_FIXTURES " --duration 500",
+                      "wait 480\nsystem applicationSuspend\nwait 40\nsystem applicationResume\n");
+    EXPECT_EQ(r.exitCode, 0) << r.other;
+    ASSERT_FALSE(r.trace.empty()) << r.other;
+    bool suspended = false;
+    for (const auto& j : r.trace)
+        if (j["ev"] == "log" &&
+            j["text"].get<std::string>().find("type applicationSuspend") != std::string::npos)
+            suspended = true;
+    EXPECT_TRUE(suspended);
+    const double lastT = r.trace.back()["t"];
+    EXPECT_GE(lastT, 480);
+    EXPECT_LE(lastT, 500);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -132,13 +133,19 @@ TEST(HudBubblesTest, ATouchOnABubbleReachesTheButtonBelow) {
     EXPECT_EQ(run.logCount("Exit touched phase=began"), 1);
 }
 
+// A bubble lives 4 to 10 seconds and the next one follows within 2: counted every frame, the layer
+// is never empty and never crowded.
 TEST(HudBubblesTest, TheNumberOfBubblesStaysBounded) {
     HudRun run;
-    int most = 0;
-    for (int minute = 0; minute < 5; ++minute) {
-        run.advance(60000);
-        most = std::max(most, run.hud().bubbles().view()->numChildren());
+    const auto& layer = run.hud().bubbles().view();
+    int fewest = layer->numChildren(), most = fewest;
+    const int frames = static_cast<int>(5 * 60000 / engine::SimBackend::kFrameMs);
+    for (int i = 0; i < frames; ++i) {
+        run.frames(1);
+        fewest = std::min(fewest, layer->numChildren());
+        most = std::max(most, layer->numChildren());
     }
+    EXPECT_GE(fewest, 1);
     EXPECT_LE(most, 25);
 }
 
