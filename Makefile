@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-fast sanitized test-asan fuzz bench format clean
+.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz bench format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,11 +22,16 @@ assets: build
 run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)
 
-# Everything CI runs: the suite, the suite again under AddressSanitizer and UBSan, the fuzzers.
-test: test-fast test-asan fuzz
+# Everything CI runs: the format check, the gcc build's whole suite, the suite again under
+# AddressSanitizer and UBSan, the fuzzers.
+test: format-check test-gcc test-asan fuzz
 
-test-fast: assets
+test-gcc: assets
 	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
+
+# The same without the cases labelled slow (a few seconds or more each): for the edit-test loop.
+test-fast: assets
+	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS) -LE slow
 
 # One clang build serves the sanitizer pass and the fuzz targets (everything in it is built with
 # ASan + UBSan and coverage for libFuzzer); warnings are errors there too. The asset generator is
@@ -70,11 +75,20 @@ screenshots: assets
 	    echo "docs/screenshots/$$name.png"; \
 	done
 
-bench: build
-	$(BUILD)/bench/engine_bench
+# Every benchmark of bench/, each with a display (a virtual one when there is none) for those that
+# draw in a window, after the pack that some of them play.
+bench: assets
+	@for b in $(BUILD)/bench/*_bench; do \
+	    echo "Running $$b"; scripts/with-display.sh $$b || exit 1; \
+	done
 
-format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+# clang-format over the tracked C++ files: format rewrites them, format-check fails on any that
+# it would change.
+format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+format-check: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
