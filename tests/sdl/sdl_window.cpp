@@ -9,23 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SDL_TESTS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SDL_TESTS_ASAN 1
-#endif
-
-#ifdef SDL_TESTS_ASAN
-// The X and GL libraries keep allocations until exit on purpose; those are not our leaks.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL\nleak:libEGL\nleak:libgallium\nleak:"
-           "swrast_dri\nleak:libLLVM\nleak:libdbus\nleak:libSDL2\n";
-}
-#endif
-
 namespace sdl_testing {
 namespace {
 
