@@ -222,9 +222,9 @@ std::vector<InputEvent> Runtime::playScript(double t) {
         else
             takeScreenshot(c.text);
     });
-    for (const std::string& message : out.badLines) {
-        trace_.error(message);
-        std::fprintf(stderr, "%s\n", message.c_str());
+    if (!out.badLine.empty()) {
+        trace_.error(out.badLine);
+        std::fprintf(stderr, "%s\n", out.badLine.c_str());
     }
     if (out.quit) quit(out.exitCode);
     return std::move(out.input);

@@ -194,13 +194,14 @@ bool ScriptPlayer::fetch(Output& out) {
                 return true;
             }
         } catch (const ScriptError& e) {
-            out.badLines.push_back(e.what());
+            // The frame ends here, so that the message comes before whatever the next lines do.
+            out.badLine = e.what();
             if (headless_) {
                 lines_.reset();
                 out.quit = true;
                 out.exitCode = 2;
-                return false;
             }
+            return false;
         }
     }
     return false;

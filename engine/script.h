@@ -87,7 +87,7 @@ public:
         std::vector<InputEvent> input;
         bool quit = false;
         int exitCode = 0;
-        std::vector<std::string> badLines; // messages for streamed lines that could not be read
+        std::string badLine; // the message for a streamed line that could not be read
     };
     // Commands that look at the screen (screenshot, dump) run the moment they come, before the
     // player reads further: a program that streams a script sees their result before it writes on.

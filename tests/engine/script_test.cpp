@@ -199,11 +199,11 @@ TEST(StreamedScript, HeadlessTheRunIsTheSameWhateverThePaceOfTheWriter) {
 }
 
 // Headless, a line that cannot be read ends the run there, naming the line; in a window it is
-// reported and skipped, and the lines after it still play.
+// reported and skipped, before anything the lines after it do, and those still play.
 TEST(StreamedScript, ABadLineEndsAHeadlessRunAndIsSkippedInAWindow) {
     for (const bool headless : {true, false}) {
         Pipe pipe;
-        pipe.write("wait 10\nfly away\ntap 5 5\n");
+        pipe.write("wait 10\nfly away\ndump\ntap 5 5\n");
         pipe.closeWriteEnd();
         testing_support::SimRuntime sim;
         int taps = 0;
@@ -217,6 +217,12 @@ TEST(StreamedScript, ABadLineEndsAHeadlessRunAndIsSkippedInAWindow) {
         const auto errors = sim.trace("error");
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0]["text"], "script line 2: unknown command 'fly'");
+        std::vector<std::string> order;
+        for (const Json& j : sim.trace())
+            if (j["ev"] == "error" || j["ev"] == "tree") order.push_back(j["ev"]);
+        const std::vector<std::string> expected =
+            headless ? std::vector<std::string>{"error"} : std::vector<std::string>{"error", "tree"};
+        EXPECT_EQ(order, expected);
     }
 }
 
