@@ -438,4 +438,23 @@ TEST_F(ShapesTest, TheExitLeavesForTheGameSelectionAlsoDuringTheCelebration) {
     }
 }
 
+TEST_F(ShapesTest, TheDolphinAndDiraAnswerATouchWithTheirLines) {
+    auto run = startShapes();
+    app::hud::Characters& characters = *run->app().pelko().HUD->characters();
+    run->advance(3000); // the intro spoken
+    const engine::Bounds dolphin = characters.dolphinView()->contentBounds();
+    run->tap((dolphin.xMin + dolphin.xMax) / 2, (dolphin.yMin + dolphin.yMax) / 2);
+    run->advance(kLineStartsMs);
+    EXPECT_EQ(run->plays("dolphin_shapematch_touch_1"), 1);
+    EXPECT_EQ(spoken(*run), "dolphin_shapematch_touch_1");
+
+    run->advance(3000);
+    const engine::Bounds dira = characters.diraView()->contentBounds();
+    run->tap((dira.xMin + dira.xMax) / 2, (dira.yMin + dira.yMax) / 2);
+    run->advance(kLineStartsMs);
+    EXPECT_EQ(run->plays("dira_touch_"), 1);
+    EXPECT_TRUE(app::startsWith(spoken(*run), "dira_touch_")) << spoken(*run);
+    EXPECT_EQ(game(*run).placed(), 0);
+}
+
 } // namespace
