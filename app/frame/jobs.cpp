@@ -5,6 +5,7 @@
 #include "engine/errors.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace app {
 
@@ -19,13 +20,64 @@ void requireContext(const JobContext* context, const char* starter) {
     if (!context) throw engine::ProgrammingError(std::string(starter) + " needs a job context");
 }
 
-// Handles that have finished are dropped as new ones come, so that a context that lives for the
-// whole run (a HUD piece) holds only what may still run.
-template <class Handle, class Pending>
-void remember(std::optional<std::vector<Handle>>& list, Handle handle, Pending pending) {
+// The context's list of sequences, while the context is there and still has one.
+std::vector<SequencePtr>* contextList(const Sequence& s) {
+    if (s.contextAlive.expired() || !s.context->autoDisposedSequences) return nullptr;
+    return &*s.context->autoDisposedSequences;
+}
+
+void forgetInContext(const SequencePtr& s) {
+    if (auto* list = contextList(*s)) std::erase(*list, s);
+}
+
+// Ends a sequence without a callback; its handlers are dropped with whatever they hold.
+void deactivate(App& app, const SequencePtr& s) {
+    s->active = false;
+    s->options = {};
+    app.sequences().remove(s);
+}
+
+// [SECTION] The three kinds of job a context keeps
+
+template <class Entry> struct JobKind {
+    const char* name; // in the log
+    JobList<Entry> JobContext::*list;
+    bool (*pending)(App&, const Entry&);
+    void (*end)(App&, const Entry&); // harmless on one that already finished
+};
+
+const JobKind<engine::TimerHandle> kTimers{
+    "timers", &JobContext::autoDisposedTimers,
+    [](App& app, const engine::TimerHandle& t) { return app.rt().timers().pending(t); },
+    [](App& app, const engine::TimerHandle& t) { app.rt().cancelTimer(t); }};
+const JobKind<engine::TransitionHandle> kTransitions{
+    "transitions", &JobContext::autoDisposedTransitions,
+    [](App& app, const engine::TransitionHandle& t) { return app.rt().transitions().pending(t); },
+    [](App& app, const engine::TransitionHandle& t) { app.rt().cancelTransition(t); }};
+const JobKind<SequencePtr> kSequences{"sequences", &JobContext::autoDisposedSequences,
+                                      [](App&, const SequencePtr& s) { return s->active; }, deactivate};
+
+// Jobs that have finished are dropped as new ones come, so that a context that lives for the whole
+// run (a HUD piece) holds only what may still run.
+template <class Entry> void remember(App& app, JobContext& context, const JobKind<Entry>& kind, Entry entry) {
+    JobList<Entry>& list = context.*kind.list;
     if (!list) list.emplace();
-    std::erase_if(*list, [&](const Handle& h) { return !pending(h); });
-    list->push_back(handle);
+    std::erase_if(*list, [&](const Entry& e) { return !kind.pending(app, e); });
+    list->push_back(std::move(entry));
+}
+
+template <class Entry> void disposeOf(App& app, JobContext* context, const JobKind<Entry>& kind) {
+    LOG_FUNCTION;
+    if (!context) {
+        PRINT(app, std::string("Trying to dispose the ") + kind.name + " in a nil context!!!!!");
+        return;
+    }
+    JobList<Entry>& list = context->*kind.list;
+    if (!list) return;
+    auto entries = std::move(*list);
+    list.reset();
+    for (const auto& e : entries)
+        kind.end(app, e);
 }
 
 } // namespace
@@ -48,22 +100,12 @@ engine::TimerHandle startTimer(App& app, double delay, std::function<void()> cal
         callback();
     };
     *handle = app.rt().startTimer(delay, std::move(fn), count);
-    remember(context->autoDisposedTimers, *handle,
-             [&timers = app.rt().timers()](engine::TimerHandle h) { return timers.pending(h); });
+    remember(app, *context, kTimers, *handle);
     return *handle;
 }
 
 void disposeOfUnfinishedTimersIn(App& app, JobContext* context) {
-    LOG_FUNCTION;
-    if (!context) {
-        PRINT(app, "Trying to dispose the timers in a nil context!!!!!");
-        return;
-    }
-    if (!context->autoDisposedTimers) return;
-    auto timers = std::move(*context->autoDisposedTimers);
-    context->autoDisposedTimers.reset();
-    for (const auto& t : timers)
-        app.rt().cancelTimer(t);
+    disposeOf(app, context, kTimers);
 }
 
 engine::TransitionHandle startTransition(App& app, const engine::DisplayPtr& object, Transition params,
@@ -78,48 +120,15 @@ engine::TransitionHandle startTransition(App& app, const engine::DisplayPtr& obj
     p.onComplete = std::move(params.onComplete);
     if (p.onComplete) p.onComplete = context->lifetime.guard(std::move(p.onComplete));
     const engine::TransitionHandle h = app.rt().transitionTo(object, std::move(p));
-    remember(context->autoDisposedTransitions, h,
-             [&transitions = app.rt().transitions()](engine::TransitionHandle t) {
-                 return transitions.pending(t);
-             });
+    remember(app, *context, kTransitions, h);
     return h;
 }
 
 void disposeOfUnfinishedTransitionsIn(App& app, JobContext* context) {
-    LOG_FUNCTION;
-    if (!context) {
-        PRINT(app, "Trying to dispose the transitions in a nil context!!!!!");
-        return;
-    }
-    if (!context->autoDisposedTransitions) return;
-    auto transitions = std::move(*context->autoDisposedTransitions);
-    context->autoDisposedTransitions.reset();
-    for (const auto& t : transitions)
-        app.rt().cancelTransition(t);
+    disposeOf(app, context, kTransitions);
 }
 
 // [SECTION] Sequences
-
-namespace {
-
-// The context's list, while the context is there and still has one.
-std::vector<SequencePtr>* contextList(const Sequence& s) {
-    if (s.contextAlive.expired() || !s.context->autoDisposedSequences) return nullptr;
-    return &*s.context->autoDisposedSequences;
-}
-
-void forgetInContext(const SequencePtr& s) {
-    if (auto* list = contextList(*s)) std::erase(*list, s);
-}
-
-// Ends a sequence without a callback; its handlers are dropped with whatever they hold.
-void deactivate(App& app, const SequencePtr& s) {
-    s->active = false;
-    s->options = {};
-    app.sequences().remove(s);
-}
-
-} // namespace
 
 SequencePtr startSequence(App& app, double totalTime, SequenceOptions options, JobContext* context) {
     requireContext(context, "startSequence");
@@ -128,11 +137,10 @@ SequencePtr startSequence(App& app, double totalTime, SequenceOptions options, J
     if (options.onComplete) options.onComplete = context->lifetime.guard(std::move(options.onComplete));
     s->context = context;
     s->contextAlive = context->lifetime.watch();
-    if (!context->autoDisposedSequences) context->autoDisposedSequences.emplace();
-    context->autoDisposedSequences->push_back(s);
     s->options = std::move(options);
     s->totalTime = totalTime;
     s->timeLeft = totalTime;
+    remember(app, *context, kSequences, s);
     app.sequences().add(s);
     return s;
 }
@@ -149,16 +157,7 @@ void stopSequence(App& app, const SequencePtr& sequence, bool skipComplete) {
 }
 
 void disposeOfUnfinishedSequencesIn(App& app, JobContext* context) {
-    LOG_FUNCTION;
-    if (!context) {
-        PRINT(app, "Trying to dispose the sequences in a nil context!!!!!");
-        return;
-    }
-    if (!context->autoDisposedSequences) return;
-    auto sequences = std::move(*context->autoDisposedSequences);
-    context->autoDisposedSequences.reset();
-    for (const auto& s : sequences)
-        deactivate(app, s);
+    disposeOf(app, context, kSequences);
 }
 
 void disposeOfUnfinishedJobsIn(App& app, JobContext* context) {
@@ -220,65 +219,98 @@ template <class H> const H& handlerFor(const Listener& l, const std::string& eve
     return *h;
 }
 
-bool appWideOnly(const std::string& n) {
-    return n == "key" || n == "enterFrame" || n == "system" || n == "memoryWarning";
+// One subscription being made: every call of its handler goes through the context's lifetime.
+struct Subscription {
+    const engine::Lifetime& life;
+    const Listener& listener;
+    const std::string& eventName;
+
+    // The handler is kept by the listener; the subscription holds the listener.
+    template <class H> auto handler() const {
+        return life.guard([l = listener, h = &handlerFor<H>(listener, eventName)](auto&&... args) {
+            return (*h)(args...);
+        });
+    }
+};
+
+// The streams with subscriptions of their own; every other name is a named event. A stream without
+// calls on objects is app-wide only.
+struct Stream {
+    std::string_view name;
+    engine::ListenerId (*addAppWide)(engine::Runtime&, const Subscription&);
+    void (*removeAppWide)(engine::Runtime&, engine::ListenerId);
+    engine::ListenerId (*addOnObject)(engine::DisplayObject&, const Subscription&);
+    void (*removeOnObject)(engine::DisplayObject&, engine::ListenerId);
+};
+
+using engine::DisplayObject;
+using engine::ListenerId;
+using engine::Runtime;
+
+const Stream kStreams[] = {
+    {"touch",
+     [](Runtime& rt, const Subscription& s) { return rt.addTouchListener(s.handler<TouchHandler>()); },
+     [](Runtime& rt, ListenerId id) { rt.removeTouchListener(id); },
+     [](DisplayObject& o, const Subscription& s) { return o.addTouchListener(s.handler<TouchHandler>()); },
+     [](DisplayObject& o, ListenerId id) { o.removeTouchListener(id); }},
+    {"tap",
+     [](Runtime& rt, const Subscription& s) {
+         return rt.touches().appTapListeners.add(s.handler<TapHandler>());
+     },
+     [](Runtime& rt, ListenerId id) { rt.touches().appTapListeners.remove(id); },
+     [](DisplayObject& o, const Subscription& s) { return o.addTapListener(s.handler<TapHandler>()); },
+     [](DisplayObject& o, ListenerId id) { o.removeTapListener(id); }},
+    {"key", [](Runtime& rt, const Subscription& s) { return rt.addKeyListener(s.handler<KeyHandler>()); },
+     [](Runtime& rt, ListenerId id) { rt.removeKeyListener(id); }, nullptr, nullptr},
+    {"enterFrame",
+     [](Runtime& rt, const Subscription& s) { return rt.addFrameListener(s.handler<FrameHandler>()); },
+     [](Runtime& rt, ListenerId id) { rt.removeFrameListener(id); }, nullptr, nullptr},
+    {"system",
+     [](Runtime& rt, const Subscription& s) { return rt.addSystemListener(s.handler<SystemHandler>()); },
+     [](Runtime& rt, ListenerId id) { rt.removeSystemListener(id); }, nullptr, nullptr},
+    {"memoryWarning",
+     [](Runtime& rt, const Subscription& s) {
+         return rt.addMemoryWarningListener(s.handler<MemoryWarningHandler>());
+     },
+     [](Runtime& rt, ListenerId id) { rt.removeMemoryWarningListener(id); }, nullptr, nullptr},
+};
+
+const Stream kNamedEvents{"",
+                          [](Runtime& rt, const Subscription& s) {
+                              return rt.addEventListener(s.eventName, s.handler<EventHandler>());
+                          },
+                          [](Runtime& rt, ListenerId id) { rt.removeEventListener(id); },
+                          [](DisplayObject& o, const Subscription& s) {
+                              return o.addEventListener(s.eventName, s.handler<EventHandler>());
+                          },
+                          [](DisplayObject& o, ListenerId id) { o.removeEventListener(id); }};
+
+const Stream& streamOf(const std::string& eventName) {
+    for (const Stream& stream : kStreams)
+        if (stream.name == eventName) return stream;
+    return kNamedEvents;
 }
 
 // Subscribes on the platform; every call goes through the context's lifetime.
-engine::ListenerId subscribe(App& app, const JobContext& context, const EventTarget& target,
-                             const std::string& name, const Listener& l) {
-    engine::Runtime& rt = app.rt();
-    const engine::Lifetime& life = context.lifetime;
-    // The handler is kept by the listener; the subscription holds the listener.
-    auto with = [&](auto tag) {
-        using H = decltype(tag);
-        return life.guard([l, h = &handlerFor<H>(l, name)](auto&&... args) { return (*h)(args...); });
-    };
-    if (target.isAppWide()) {
-        if (name == "touch") return rt.addTouchListener(with(TouchHandler{}));
-        if (name == "tap") return rt.touches().appTapListeners.add(with(TapHandler{}));
-        if (name == "key") return rt.addKeyListener(with(KeyHandler{}));
-        if (name == "enterFrame") return rt.addFrameListener(with(FrameHandler{}));
-        if (name == "system") return rt.addSystemListener(with(SystemHandler{}));
-        if (name == "memoryWarning") return rt.addMemoryWarningListener(with(MemoryWarningHandler{}));
-        return rt.addEventListener(name, with(EventHandler{}));
-    }
-    if (appWideOnly(name)) throw engine::ProgrammingError("\"" + name + "\" is an app-wide event");
+ListenerId subscribe(App& app, const JobContext& context, const EventTarget& target, const std::string& name,
+                     const Listener& l) {
+    const Stream& stream = streamOf(name);
+    const Subscription subscription{context.lifetime, l, name};
+    if (target.isAppWide()) return stream.addAppWide(app.rt(), subscription);
+    if (!stream.addOnObject) throw engine::ProgrammingError("\"" + name + "\" is an app-wide event");
     const engine::DisplayPtr object = target.object();
     if (!object) return 0; // already removed: there is nothing to hear
-    if (name == "touch") return object->addTouchListener(with(TouchHandler{}));
-    if (name == "tap") return object->addTapListener(with(TapHandler{}));
-    return object->addEventListener(name, with(EventHandler{}));
+    return stream.addOnObject(*object, subscription);
 }
 
 void unsubscribe(App& app, const ListenerRecord& r) {
-    engine::Runtime& rt = app.rt();
-    const std::string& n = r.eventName;
+    const Stream& stream = streamOf(r.eventName);
     if (r.object.isAppWide()) {
-        if (n == "touch")
-            rt.removeTouchListener(r.id);
-        else if (n == "tap")
-            rt.touches().appTapListeners.remove(r.id);
-        else if (n == "key")
-            rt.removeKeyListener(r.id);
-        else if (n == "enterFrame")
-            rt.removeFrameListener(r.id);
-        else if (n == "system")
-            rt.removeSystemListener(r.id);
-        else if (n == "memoryWarning")
-            rt.removeMemoryWarningListener(r.id);
-        else
-            rt.removeEventListener(r.id);
+        stream.removeAppWide(app.rt(), r.id);
         return;
     }
-    const engine::DisplayPtr object = r.object.object();
-    if (!object) return; // its listeners went with it
-    if (n == "touch")
-        object->removeTouchListener(r.id);
-    else if (n == "tap")
-        object->removeTapListener(r.id);
-    else
-        object->removeEventListener(r.id);
+    // An object that is gone took its listeners with it.
+    if (const engine::DisplayPtr object = r.object.object()) stream.removeOnObject(*object, r.id);
 }
 
 } // namespace

@@ -108,6 +108,10 @@ struct ListenerRecord {
 
 // [SECTION] The job context
 
+// One of a context's lists of jobs: absent until the first job of its kind, and again once they
+// were disposed of.
+template <class Entry> using JobList = std::optional<std::vector<Entry>>;
+
 // Any record that owns jobs. The four lists exist only between the first registration and the
 // disposal of their kind.
 struct JobContext {
@@ -116,10 +120,10 @@ struct JobContext {
     JobContext& operator=(const JobContext&) = delete;
 
     engine::Lifetime lifetime;
-    std::optional<std::vector<engine::TimerHandle>> autoDisposedTimers;
-    std::optional<std::vector<engine::TransitionHandle>> autoDisposedTransitions;
-    std::optional<std::vector<SequencePtr>> autoDisposedSequences;
-    std::optional<std::vector<ListenerRecord>> autoDisposedEventListeners;
+    JobList<engine::TimerHandle> autoDisposedTimers;
+    JobList<engine::TransitionHandle> autoDisposedTransitions;
+    JobList<SequencePtr> autoDisposedSequences;
+    JobList<ListenerRecord> autoDisposedEventListeners;
 };
 
 // [SECTION] Timers and transitions

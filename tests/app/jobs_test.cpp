@@ -349,3 +349,70 @@ TEST(Listeners, AListenerServesOnlyTheStreamItWasMadeFor) {
     addEventListener(run.app(), &context, appWide, "enterFrame", onFrame);
     EXPECT_EQ(context.autoDisposedEventListeners->size(), 1u);
 }
+
+TEST(Listeners, EveryAppWideStreamHearsUntilItsContextRemovesItsListeners) {
+    struct Case {
+        const char* name;
+        std::function<Listener(int&)> make;
+        std::function<void(AppRun&)> trigger;
+    };
+    const std::vector<Case> cases = {
+        {"touch", [](int& n) { return listener([&n](engine::TouchEvent&) { ++n; }); },
+         [](AppRun& run) { run.tap(10, 10); }},
+        {"tap", [](int& n) { return listener([&n](engine::TapEvent&) { ++n; }); },
+         [](AppRun& run) { run.tap(10, 10); }},
+        {"key", [](int& n) { return listener([&n](const engine::KeyEvent&) { ++n; }); },
+         [](AppRun& run) {
+             run.rt().inject(engine::KeyInput{{.keyName = "back", .phase = "down"}});
+             run.frames(1);
+         }},
+        {"enterFrame", [](int& n) { return listener([&n](const engine::FrameEvent&) { ++n; }); },
+         [](AppRun& run) { run.frames(1); }},
+        {"system", [](int& n) { return listener([&n](const engine::SystemEvent&) { ++n; }); },
+         [](AppRun& run) {
+             run.rt().inject(engine::SystemInput{{.type = "applicationSuspend"}});
+             run.frames(1);
+         }},
+        {"memoryWarning", [](int& n) { return listener([&n] { ++n; }); },
+         [](AppRun& run) {
+             run.rt().inject(engine::LowMemoryInput{});
+             run.frames(1);
+         }},
+        {"ping", [](int& n) { return listener([&n](const engine::Event&) { ++n; }); },
+         [](AppRun& run) { run.rt().dispatchEvent({"ping"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppRun run;
+        run.frames(2);
+        JobContext context;
+        int heard = 0;
+        addEventListener(run.app(), &context, appWide, c.name, c.make(heard));
+        c.trigger(run);
+        EXPECT_GT(heard, 0);
+        removeEventListenersIn(run.app(), &context);
+        const int before = heard;
+        c.trigger(run);
+        EXPECT_EQ(heard, before);
+    }
+}
+
+TEST(Listeners, TheAppWideOnlyStreamsCannotBeHeardOnAnObject) {
+    AppRun run;
+    JobContext context;
+    auto box = run.rt().newRect(0, 0, 10, 10);
+    const std::vector<std::pair<const char*, Listener>> cases = {
+        {"key", listener([](const engine::KeyEvent&) {})},
+        {"enterFrame", listener([](const engine::FrameEvent&) {})},
+        {"system", listener([](const engine::SystemEvent&) {})},
+        {"memoryWarning", listener([] {})},
+    };
+    for (const auto& [name, l] : cases) {
+        try {
+            addEventListener(run.app(), &context, box, name, l);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const engine::ProgrammingError& e) {
+            EXPECT_EQ(e.what(), "\"" + std::string(name) + "\" is an app-wide event");
+        }
+    }
+}
