@@ -33,8 +33,6 @@ struct AppConfig {
     std::string language = "all";
     // Replaces the clock seed of the first frame (reproducible runs).
     std::optional<unsigned> seed;
-    // Folder of the maker's service library (pelko.LIB_PATH).
-    std::string libPath = "lib/com/pelko/";
 };
 
 // This build's configuration with the command line's overrides (--language CODE, --seed N), which

@@ -34,7 +34,6 @@ struct Pelko {
     Pelko(const Pelko&) = delete;
     Pelko& operator=(const Pelko&) = delete;
 
-    std::string LIB_PATH;     // folder of the service library
     std::string APP_LANGUAGE; // the configured language, "all" or a code; never changes
     std::string LANGUAGE;     // the language in force; the chosen code once initLanguageGlobals ran
     ScreenBounds SCREEN_BOUNDS;

@@ -1,5 +1,4 @@
-// Start-up ("main" in the log): the steps before the first frame, the first-frame step, the
-// language-dependent services and the app-wide handlers.
+// Start-up, "main" in the log: the steps before the first frame and the app-wide handlers.
 #include "app/startup/start_up.h"
 
 #include "app/frame/app.h"
@@ -22,9 +21,7 @@
 #include <ctime>
 
 namespace app {
-
-LOG_MODULE("main")
-
+LOG_MODULE("main") // the name start-up's log lines have always carried
 namespace {
 
 ScreenBounds screenBounds(const engine::ScreenMetrics& m) {
@@ -91,8 +88,7 @@ void startUp(App& app) {
     // 1. The status bar stays hidden; the scene manager learns the app's scenes.
     rt.hideStatusBar();
     registerAppScenes(app);
-    // 2, 3. The namespace (the App holds it) and the configured language.
-    p.LIB_PATH = app.config().libPath;
+    // 2, 3. The namespace (AppRoot holds it) and the configured language.
     p.APP_LANGUAGE = app.config().language;
     p.LANGUAGE = p.APP_LANGUAGE;
     // 4. The visible screen, margins included.

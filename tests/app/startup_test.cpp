@@ -81,7 +81,6 @@ TEST(Startup, TheNamespaceHoldsTheRunsConstants) {
     for (const Case& c : cases) {
         AppRun run(AppOptions{.screen = {.platformName = c.platformName}});
         EXPECT_EQ(run.app().pelko().PLATFORM, c.platform);
-        EXPECT_EQ(run.app().pelko().LIB_PATH, "lib/com/pelko/");
         EXPECT_EQ(run.app().pelko().gameSpeedModifier, 1);
         // The language-independent services exist before the first frame.
         const app::Pelko& p = run.app().pelko();
