@@ -375,7 +375,7 @@ TEST(Listeners, EveryAppWideStreamHearsUntilItsContextRemovesItsListeners) {
          }},
         {"memoryWarning", [](int& n) { return listener([&n] { ++n; }); },
          [](AppRun& run) {
-             run.rt().inject(engine::LowMemoryInput{});
+             testing_support::injectLowMemory(run.rt());
              run.frames(1);
          }},
         {"ping", [](int& n) { return listener([&n](const engine::Event&) { ++n; }); },

@@ -99,19 +99,6 @@ struct Watch {
     }
 };
 
-// GCC 12 takes the move of this empty alternative into the input queue, once inlined into the
-// toddler's play, for a read of the touch alternative's fields: a false positive.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-void injectLowMemory(engine::Runtime& rt) {
-    rt.inject(engine::LowMemoryInput{});
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 class Toddler {
 public:
     Toddler(AppRun& run, unsigned seed) : run_(run), random_(seed) {}
@@ -152,7 +139,7 @@ public:
         }
         if (chance(0.0005)) {
             note("lowmemory");
-            injectLowMemory(run_.rt());
+            testing_support::injectLowMemory(run_.rt());
         }
         return back;
     }

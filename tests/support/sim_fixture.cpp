@@ -23,6 +23,20 @@ std::string packDir() {
     return NOBBELO_PACK;
 }
 
+// GCC 12 takes the move of this empty alternative into the input queue, once inlined into a test's
+// play, for a read of the touch alternative's fields: a false positive. Out of line, here, it is
+// compiled once.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+void injectLowMemory(engine::Runtime& rt) {
+    rt.inject(engine::LowMemoryInput{});
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 SimRuntime::SimRuntime(engine::SimConfig config, std::string assetDir) {
     traceOut_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
     engine::RuntimeConfig rc;

@@ -17,6 +17,8 @@ std::string fixturesDir();
 int countObjects(const engine::DisplayObject& object);
 // The generated asset pack (the build makes it before the tests that read it).
 std::string packDir();
+// Puts the platform's low-memory warning into the runtime's input queue.
+void injectLowMemory(engine::Runtime& rt);
 
 class SimRuntime {
 public:
