@@ -92,7 +92,7 @@ std::string usage(const std::string& program, const std::string& appOptions) {
            appOptions +
            "  --assets DIR          asset folder (default: the generated pack)\n"
            "  --documents DIR       folder of the settings file\n"
-           "  --script FILE         scripted input\n"
+           "  --script FILE         scripted input ('-' for standard input, line by line)\n"
            "  --trace FILE          write the trace as JSON Lines ('-' for standard output)\n"
            "  --screenshot-dir DIR  where the script's screenshots go (default: screenshots)\n"
            "  --simulator           headless: behave as the desktop simulator (one pointer)\n"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace engine {
 
@@ -28,20 +28,26 @@ std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity
     return window;
 }
 
-RuntimeConfig runtimeConfigFor(const Options& options, const AppIdentity& identity,
-                               const std::string& defaultAssetDir) {
+std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppIdentity& identity,
+                                              const std::string& defaultAssetDir, std::string& error) {
     RuntimeConfig c;
     c.assetDir = options.assetDir.empty() ? defaultAssetDir : options.assetDir;
     c.documentsDir = options.documentsDir;
     if (c.documentsDir.empty() && !options.headless) c.documentsDir = sdlPrefPath(identity.name);
     if (c.documentsDir.empty()) {
-        // Headless runs never touch the family's settings: each gets a folder of its own.
+        // Headless runs never touch the family's settings: each gets a fresh folder of its own, with
+        // a name no earlier run can have left behind (a reused process id did), gone at the end.
         std::string prefix = identity.name;
         std::transform(prefix.begin(), prefix.end(), prefix.begin(),
                        [](unsigned char ch) { return char(std::tolower(ch)); });
-        c.documentsDir =
-            (std::filesystem::temp_directory_path() / (prefix + "-documents-" + std::to_string(getpid())))
-                .string();
+        std::string folder =
+            (std::filesystem::temp_directory_path() / (prefix + "-documents-XXXXXX")).string();
+        if (!::mkdtemp(folder.data())) {
+            error = "cannot make a documents folder in " + std::filesystem::temp_directory_path().string();
+            return std::nullopt;
+        }
+        c.documentsDir = folder;
+        c.removeDocumentsAtEnd = true;
     }
     c.screenshotDir = options.screenshotDir;
     c.durationMs = options.durationMs;

@@ -6,6 +6,7 @@
 #include "engine/runtime.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -13,8 +14,9 @@ namespace engine {
 // Headless: the sim backend; otherwise a real window (null with a message when none can open).
 std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity& identity,
                                        std::string& error);
-// Asset and documents folders and the run's limits, with the defaults filled in.
-RuntimeConfig runtimeConfigFor(const Options& options, const AppIdentity& identity,
-                               const std::string& defaultAssetDir);
+// Asset and documents folders and the run's limits, with the defaults filled in; null with a
+// message when the headless run's own documents folder cannot be made.
+std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppIdentity& identity,
+                                              const std::string& defaultAssetDir, std::string& error);
 
 } // namespace engine

@@ -50,6 +50,10 @@ Runtime::~Runtime() {
     transitions_.clear();
     stage_.reset();
     trace_.setClock(nullptr);
+    if (config_.removeDocumentsAtEnd) {
+        std::error_code ignored; // what cannot be removed stays in the temporary folder
+        std::filesystem::remove_all(documentsDir_, ignored);
+    }
 }
 
 // [SECTION] The display tree

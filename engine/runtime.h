@@ -37,6 +37,7 @@ struct FrameEvent {
 struct RuntimeConfig {
     std::string assetDir;
     std::string documentsDir;
+    bool removeDocumentsAtEnd = false; // a folder made for this run alone
     std::string screenshotDir = "screenshots";
     std::optional<double> durationMs;
     bool stopOnProgrammingError = true; // headless runs end on the first programming error

@@ -71,8 +71,12 @@ int launch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
-    engine::Runtime rt(std::move(backend),
-                       engine::runtimeConfigFor(*options, identity, NOBBELO_DEFAULT_ASSET_DIR), trace);
+    auto runtimeConfig = engine::runtimeConfigFor(*options, identity, NOBBELO_DEFAULT_ASSET_DIR, error);
+    if (!runtimeConfig) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 1;
+    }
+    engine::Runtime rt(std::move(backend), std::move(*runtimeConfig), trace);
     if (script) rt.setScript(std::move(*script));
 
     try {

@@ -4,13 +4,17 @@
 #include "sdl_window.h"
 
 #include "engine/options.h"
+#include "engine/platform.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/sim/sim_backend.h"
+#include "tests/support/temp_dir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -82,3 +86,42 @@ TEST(SdlSystem, ThePrefPathIsAFolderOfTheAppsOwnUnderTheUsersData) {
 }
 
 } // namespace
+
+// A headless run without --documents gets a folder of its own: fresh and empty whatever earlier runs
+// left (with the process id in its name, a reused id read an old run's settings), and gone when the
+// run ends. A folder the caller names is theirs and stays.
+TEST(HeadlessDocuments, EachRunGetsAFreshFolderThatGoesWithTheRun) {
+    namespace fs = std::filesystem;
+    Options headless;
+    headless.headless = true;
+    std::string error;
+    auto first = runtimeConfigFor(headless, sdl_testing::kTestApp, "assets", error);
+    auto second = runtimeConfigFor(headless, sdl_testing::kTestApp, "assets", error);
+    ASSERT_TRUE(first && second) << error;
+    EXPECT_NE(first->documentsDir, second->documentsDir);
+    EXPECT_EQ(fs::path(first->documentsDir).filename().string().find(std::to_string(getpid())),
+              std::string::npos);
+    for (const auto* c : {&*first, &*second}) {
+        ASSERT_TRUE(fs::is_directory(c->documentsDir));
+        EXPECT_TRUE(fs::is_empty(c->documentsDir));
+    }
+    {
+        Trace trace;
+        Runtime rt(std::make_unique<SimBackend>(), *first, trace);
+        std::ofstream(rt.documentsDir() / "settings.json") << "{}";
+    }
+    EXPECT_FALSE(fs::exists(first->documentsDir));
+    fs::remove_all(second->documentsDir);
+
+    testing_support::TempDir own;
+    headless.documentsDir = own.path().string();
+    auto named = runtimeConfigFor(headless, sdl_testing::kTestApp, "assets", error);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->documentsDir, own.path().string());
+    {
+        Trace trace;
+        Runtime rt(std::make_unique<SimBackend>(), *named, trace);
+        std::ofstream(rt.documentsDir() / "settings.json") << "{}";
+    }
+    EXPECT_TRUE(fs::exists(own.path() / "settings.json"));
+}
