@@ -151,20 +151,34 @@ engine::SoundHandle SoundManager::getFeedback(const std::string& kind) {
 
 void SoundManager::playBackgroundMusic(const std::string& name, PlayOptions options) {
     const std::string path = soundPath(name);
-    if (musicPath_ == path) return;
+    const std::optional<std::string> wanted = pendingMusic_ ? pendingMusic_->path : musicPath_;
+    if (wanted == path) return;
     lastMusicName_ = name;
+    engine::Audio& audio = app_.rt().audio();
+    if (pendingMusic_ && musicPath_ == path) {
+        // Back to the track that is fading out: it plays on, up again from where the fade left it.
+        pendingMusic_.reset();
+        const double level = musicOptions_.channel ? audio.volume(*musicOptions_.channel) : 0;
+        fade(true, nullptr, level);
+        return;
+    }
     if (musicPath_ && !muted_) {
-        fadeOutBackgroundMusic([this, path, options = std::move(options)]() mutable {
-            engine::Audio& audio = app_.rt().audio();
-            if (musicOptions_.channel) audio.stop(*musicOptions_.channel);
-            audio.dispose(std::exchange(music_, nullptr));
-            startMusic(path, std::move(options));
+        pendingMusic_ = MusicChange{path, std::move(options)};
+        fadeOutBackgroundMusic([this] {
+            switchToPendingMusic();
             fadeInBackgroundMusic();
         });
         return;
     }
-    app_.rt().audio().dispose(std::exchange(music_, nullptr));
+    audio.dispose(std::exchange(music_, nullptr));
     startMusic(path, std::move(options));
+}
+
+void SoundManager::switchToPendingMusic() {
+    MusicChange change = std::move(*std::exchange(pendingMusic_, std::nullopt));
+    stopMusicChannel();
+    app_.rt().audio().dispose(std::exchange(music_, nullptr));
+    startMusic(change.path, std::move(change.options));
 }
 
 void SoundManager::startMusic(const std::string& path, PlayOptions options) {
@@ -173,7 +187,14 @@ void SoundManager::startMusic(const std::string& path, PlayOptions options) {
     musicOptions_.loops = -1;
     if (!musicOptions_.volume) musicOptions_.volume = 1;
     music_ = app_.rt().audio().loadStream(path);
-    if (!muted_) play(music_, musicOptions_);
+    if (muted_)
+        musicOptions_.channel.reset(); // not played: no channel is the music's
+    else
+        play(music_, musicOptions_);
+}
+
+void SoundManager::stopMusicChannel() {
+    if (musicOptions_.channel) app_.rt().audio().stop(*std::exchange(musicOptions_.channel, std::nullopt));
 }
 
 void SoundManager::replayBackgroundMusic() {
@@ -186,15 +207,15 @@ void SoundManager::replayBackgroundMusic() {
 void SoundManager::stopBackgroundMusic() {
     LOG_FUNCTION;
     PRINT(app_, "stopBackgroundMusic");
-    if (!music_ || !musicOptions_.channel) return;
+    if (!music_ && !pendingMusic_) return;
     if (fade_) {
         PRINT(app_, "stopping fade sequence");
         stopFade();
     }
+    pendingMusic_.reset();
     savedVolume_ = musicOptions_.volume;
-    engine::Audio& audio = app_.rt().audio();
-    audio.stop(*musicOptions_.channel);
-    audio.dispose(std::exchange(music_, nullptr));
+    stopMusicChannel(); // none while muted
+    app_.rt().audio().dispose(std::exchange(music_, nullptr));
     musicPath_.reset();
 }
 
@@ -206,13 +227,14 @@ void SoundManager::fadeInBackgroundMusic(std::function<void()> callback) {
     fade(true, std::move(callback));
 }
 
-void SoundManager::fade(bool in, std::function<void()> callback) {
+void SoundManager::fade(bool in, std::function<void()> callback, double fromLevel) {
     LOG_FUNCTION;
     stopFade();
     SequenceOptions steps;
-    steps.onUpdate = lifetime_.guard([this, in](const SequenceStep& step) {
+    steps.onUpdate = lifetime_.guard([this, in, fromLevel](const SequenceStep& step) {
         const double volume = musicOptions_.volume.value_or(1);
-        const double level = (in ? step.percent : 1 - step.percent) * volume;
+        const double level =
+            in ? fromLevel + step.percent * (volume - fromLevel) : (1 - step.percent) * volume;
         if (musicOptions_.channel) app_.rt().audio().setVolume(*musicOptions_.channel, level);
         PRINT(app_, (in ? "increasing volume: " : "decreasing volume: ") + numberText(level));
     });
@@ -229,19 +251,21 @@ void SoundManager::stopFade() {
 }
 
 void SoundManager::muteBackgroundMusic() {
-    if (!music_) return;
+    if (muted_ || !music_) return;
     stopFade();
     muted_ = true;
-    engine::Audio& audio = app_.rt().audio();
-    if (musicOptions_.channel) audio.stop(*musicOptions_.channel);
-    audio.rewind(music_);
+    if (pendingMusic_) {
+        switchToPendingMusic(); // the change completes in silence
+        return;
+    }
+    stopMusicChannel();
+    app_.rt().audio().rewind(music_);
 }
 
 void SoundManager::unmuteBackgroundMusic() {
-    stopFade();
+    if (!muted_) return; // the music plays already, or there is none to start
     muted_ = false;
-    musicOptions_.channel.reset();
-    play(music_, musicOptions_);
+    play(music_, musicOptions_); // a fresh free channel: the one it had may be another sound's
 }
 
 } // namespace app::services

@@ -94,7 +94,9 @@ public:
 
     // [SECTION] Background music
     // The same track again is ignored (options included); another track fades the current one out
-    // over 500 ms, then starts and fades in. While muted, the track is opened but not played.
+    // over 500 ms, then starts and fades in. The last request wins: asking during a fade-out for the
+    // track that is fading out keeps it and brings it back up. While muted, the track is opened but
+    // not played.
     void playBackgroundMusic(const std::string& name, PlayOptions options = {});
     // The last requested track, at the volume it had when stopped.
     void replayBackgroundMusic();
@@ -102,20 +104,32 @@ public:
     void fadeOutBackgroundMusic(std::function<void()> callback = nullptr);
     void fadeInBackgroundMusic(std::function<void()> callback = nullptr);
     bool isBackgroundMusicMuted() const { return muted_; }
+    // A change of track under way completes in silence: unmuting plays the track asked for last.
     void muteBackgroundMusic();
-    // Restarts the track from its beginning at the music volume, without a fade.
+    // Restarts the track from its beginning at the music volume, without a fade; when not muted it
+    // changes nothing.
     void unmuteBackgroundMusic();
 
 private:
     PlayAndForget playAndForget(engine::SoundHandle sound, bool owned, PlayOptions options);
-    void fade(bool in, std::function<void()> callback);
+    // A fade-in rises from fromLevel to the music volume; a fade-out falls from the music volume.
+    void fade(bool in, std::function<void()> callback, double fromLevel = 0);
     void stopFade();
     void startMusic(const std::string& path, PlayOptions options);
+    void switchToPendingMusic();
+    // Stops the music's channel and forgets it: once stopped, the channel may be another sound's.
+    void stopMusicChannel();
+
+    struct MusicChange {
+        std::string path;
+        PlayOptions options;
+    };
 
     App& app_;
     std::map<std::string, std::vector<FeedbackEntry>> feedbackPools_;
 
     std::optional<std::string> musicPath_;     // the current track's file
+    std::optional<MusicChange> pendingMusic_;  // the track that starts when the running fade-out ends
     std::optional<std::string> lastMusicName_; // kept after a stop, for replay
     engine::SoundHandle music_;
     PlayOptions musicOptions_;

@@ -249,14 +249,69 @@ TEST_F(SoundManagerTest, ANewTrackFadesTheOldOneOutThenStartsAndFadesIn) {
     EXPECT_DOUBLE_EQ(audio().volume(1), 0.5);
 }
 
-TEST_F(SoundManagerTest, AskingForTheTrackThatIsFadingOutIsIgnoredAndTheNextStillStarts) {
+TEST_F(SoundManagerTest, AskingAgainForTheTrackThatIsFadingOutKeepsItAndBringsItBackUp) {
     sound->playBackgroundMusic("sfx_a", volume(0.5));
     sound->playBackgroundMusic("sfx_b", volume(0.5));
     run->frames(10);
+    const double reached = audio().volume(1);
     sound->playBackgroundMusic("sfx_a", volume(0.5));
-    run->frames(30);
-    EXPECT_EQ(fadeOut().size(), 31u) << "the fade-out went on, not restarted";
-    EXPECT_EQ(story().back(), "play sounds/sfx_b.mp3 ch1 v0.5");
+    run->frames(60);
+
+    EXPECT_EQ(story(),
+              (std::vector<std::string>{"stream sounds/sfx_a.mp3", "play sounds/sfx_a.mp3 ch1 v0.5"}))
+        << "A plays on and B is never opened";
+    EXPECT_EQ(fadeOut().size(), 10u);
+    const auto in = fadeIn();
+    ASSERT_EQ(in.size(), 31u);
+    EXPECT_GT(in.front(), reached) << "up from where the fade-out left it, not from silence";
+    EXPECT_EQ(in.back(), 0.5);
+    EXPECT_DOUBLE_EQ(audio().volume(1), 0.5);
+}
+
+// Requests and mutes in the middle of changes of track: whatever came last is what plays.
+TEST_F(SoundManagerTest, TheLastRequestWins) {
+    const struct {
+        const char* what;
+        std::vector<std::string> steps; // a track name, "mute", "unmute" or "wait" (10 frames)
+        const char* playing;            // the track heard at the end
+    } cases[] = {
+        {"back to the fading track, then on again",
+         {"sfx_a", "sfx_b", "wait", "sfx_a", "wait", "sfx_b"},
+         "sfx_b"},
+        {"muted during the fade-out", {"sfx_a", "sfx_b", "wait", "mute", "wait", "unmute"}, "sfx_b"},
+        {"muted during the fade-out, the old track asked for again while muted",
+         {"sfx_a", "sfx_b", "wait", "mute", "sfx_a", "unmute"},
+         "sfx_a"},
+        {"muted during the fade-out of a pending change that was replaced",
+         {"sfx_a", "sfx_b", "wait", "sfx_c", "wait", "mute", "unmute"},
+         "sfx_c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& step : c.steps) {
+            if (step == "mute")
+                sound->muteBackgroundMusic();
+            else if (step == "unmute")
+                sound->unmuteBackgroundMusic();
+            else if (step == "wait")
+                run->frames(10);
+            else
+                sound->playBackgroundMusic(step, volume(0.5));
+        }
+        run->frames(120); // every fade is over
+        std::string lastPlay;
+        for (const std::string& told : story())
+            if (told.rfind("play ", 0) == 0) lastPlay = told;
+        EXPECT_EQ(lastPlay, std::string("play sounds/") + c.playing + ".mp3 ch1 v0.5");
+        int playing = 0;
+        for (int channel = 1; channel <= engine::Audio::kChannels; ++channel)
+            playing += audio().isChannelActive(channel);
+        EXPECT_EQ(playing, 1) << "that track plays on, and nothing else";
+        EXPECT_DOUBLE_EQ(audio().volume(1), 0.5);
+        sound->stopBackgroundMusic();
+        run->frames(5);
+        run->clearTrace();
+    }
 }
 
 TEST_F(SoundManagerTest, AThirdTrackReplacesThePendingChange) {
@@ -294,6 +349,48 @@ TEST_F(SoundManagerTest, WhileMutedANewTrackIsOpenedAndUnmutingPlaysItFromTheSta
                                                  "play sounds/sfx_b.mp3 ch1 v0.5"}));
     EXPECT_TRUE(fadeOut().empty());
     EXPECT_TRUE(fadeIn().empty());
+}
+
+TEST_F(SoundManagerTest, UnmutingWhenNotMutedStartsNothing) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before; // "play" starts sfx_a, "stop" stops the music
+    } cases[] = {
+        {"before any music", {}}, {"while a track plays", {"play"}}, {"after a stop", {"play", "stop"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string step : c.before)
+            step == "play" ? sound->playBackgroundMusic("sfx_a", volume(0.5)) : sound->stopBackgroundMusic();
+        run->clearTrace();
+        sound->unmuteBackgroundMusic();
+        run->frames(5);
+        EXPECT_TRUE(story().empty()) << "no second copy of the track on a channel nothing would stop";
+        EXPECT_FALSE(sound->isBackgroundMusicMuted());
+        sound->stopBackgroundMusic();
+        EXPECT_FALSE(audio().isChannelActive(1)) << "whatever played is stopped by a stop";
+        run->frames(5);
+    }
+}
+
+// Muting stops the music's channel; by the time of a later stop or mute, that channel may carry
+// another sound.
+TEST_F(SoundManagerTest, StopOrMuteWhileMutedLeavesTheMusicsOldChannelAlone) {
+    for (const std::string second : {"stop", "mute"}) {
+        SCOPED_TRACE(second);
+        sound->playBackgroundMusic("sfx_a", volume(0.5));
+        sound->muteBackgroundMusic();
+        const int effect = sound->loadPlayDispose("sfx_click").channel;
+        ASSERT_EQ(effect, 1) << "the effect took the channel the music had";
+        second == "stop" ? sound->stopBackgroundMusic() : sound->muteBackgroundMusic();
+        EXPECT_TRUE(audio().isChannelActive(effect));
+        EXPECT_TRUE(sound->isBackgroundMusicMuted());
+
+        sound->unmuteBackgroundMusic();
+        EXPECT_EQ(audio().isChannelActive(2), second == "mute") << "the muted track comes back after a mute";
+        sound->stopBackgroundMusic();
+        run->frames(60);
+        run->clearTrace();
+    }
 }
 
 TEST_F(SoundManagerTest, StopThenReplayRestartsTheLastRequestedTrackAtItsVolume) {
