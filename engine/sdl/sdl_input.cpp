@@ -35,7 +35,7 @@ void InputMapper::touch(std::vector<InputEvent>& out, TouchPhase phase, TouchId 
 
 void InputMapper::cancelAll(std::vector<InputEvent>& out) {
     if (mouseDown_) {
-        touch(out, TouchPhase::Cancelled, kMouseTouch, mouseLast_);
+        touch(out, TouchPhase::Cancelled, mouseTouch_, mouseLast_);
         mouseDown_ = false;
     }
     for (const auto& [key, finger] : fingers_)
@@ -61,28 +61,29 @@ void InputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) return;
         mouseDown_ = true;
+        mouseTouch_ = nextTouch_++;
         mouseLast_ = geometry_.windowToContent(e.button.x, e.button.y);
-        touch(out, TouchPhase::Began, kMouseTouch, mouseLast_);
+        touch(out, TouchPhase::Began, mouseTouch_, mouseLast_);
         return;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
         mouseLast_ = geometry_.windowToContent(e.motion.x, e.motion.y);
-        touch(out, TouchPhase::Moved, kMouseTouch, mouseLast_);
+        touch(out, TouchPhase::Moved, mouseTouch_, mouseLast_);
         return;
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
         mouseDown_ = false;
         mouseLast_ = geometry_.windowToContent(e.button.x, e.button.y);
-        touch(out, TouchPhase::Ended, kMouseTouch, mouseLast_);
+        touch(out, TouchPhase::Ended, mouseTouch_, mouseLast_);
         return;
 
     case SDL_FINGERDOWN: {
         if (!isScreenTouch(e.tfinger.touchId)) return;
         const Point p = geometry_.normalisedToContent(e.tfinger.x, e.tfinger.y);
         auto [it, fresh] =
-            fingers_.try_emplace({e.tfinger.touchId, e.tfinger.fingerId}, Finger{nextFinger_, p});
+            fingers_.try_emplace({e.tfinger.touchId, e.tfinger.fingerId}, Finger{nextTouch_, p});
         if (!fresh) return; // a second "down" for a finger that is down already
-        ++nextFinger_;
+        ++nextTouch_;
         touch(out, TouchPhase::Began, it->second.id, p);
         return;
     }

@@ -1,6 +1,7 @@
 // Turns SDL's events into the engine's input: the mouse as one finger, real fingers from SDL's
 // touch events, the back key, and the system events, all in content points.
-//   [X] Mouse: left button as the finger kMouseTouch; SDL's touch-to-mouse copies are dropped.
+//   [X] Mouse: left button as a finger, a fresh id each press; SDL's touch-to-mouse copies are
+//       dropped.
 //   [X] Touch: fingers from normalised window coordinates; mouse-to-touch copies are dropped.
 //   [X] Keys: Escape, Backspace and AC Back are the key "back" (no key repeat).
 //   [X] System: background/foreground, minimise/restore, terminate, low memory, quit.
@@ -31,9 +32,6 @@ struct PointerGeometry {
 
 class InputMapper {
 public:
-    // The mouse's finger id; real fingers get ids from 1 upwards, never reused in a run.
-    static constexpr TouchId kMouseTouch = 0;
-
     void setGeometry(const PointerGeometry& g) { geometry_ = g; }
     const PointerGeometry& geometry() const { return geometry_; }
 
@@ -52,14 +50,17 @@ private:
     void resume(std::vector<InputEvent>& out);
 
     PointerGeometry geometry_;
+    // Every press of the mouse and every finger gets an id of its own from 1 upwards, never reused in
+    // a run: what an earlier press left behind (a capture, a focus) cannot catch a later one.
+    TouchId nextTouch_ = 1;
     bool mouseDown_ = false;
+    TouchId mouseTouch_ = 0; // the id of the press that is down
     Point mouseLast_;
     struct Finger {
         TouchId id;
         Point last;
     };
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, Finger> fingers_;
-    TouchId nextFinger_ = 1;
     bool suspended_ = false;
 };
 

@@ -1,6 +1,6 @@
 // SDL's events as the engine sees them: the mouse as one finger in content points (letterbox and
-// high-DPI included), real fingers with ids of their own, SDL's emulated copies dropped, the back
-// key, the system events; and the same through a real window's event queue.
+// high-DPI included) with a fresh id each press, real fingers with ids of their own, SDL's emulated copies
+// dropped, the back key, the system events; and the same through a real window's event queue.
 #include "sdl_window.h"
 
 #include "engine/sdl/sdl_input.h"
@@ -130,10 +130,44 @@ TEST(InputMapper, TheMouseIsOneFingerWhileTheLeftButtonIsDown) {
     const Point points[] = {{0, 10}, {10, 20}, {20, 30}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(touchAt(out, i).phase, phases[i]);
-        EXPECT_EQ(touchAt(out, i).id, InputMapper::kMouseTouch);
+        EXPECT_EQ(touchAt(out, i).id, touchAt(out, 0).id) << "one press, one touch";
         EXPECT_DOUBLE_EQ(touchAt(out, i).x, points[i].x);
         EXPECT_DOUBLE_EQ(touchAt(out, i).y, points[i].y);
     }
+}
+
+// A capture or a focus entry that an earlier press left behind must not catch the next one.
+TEST(InputMapper, EveryPressOfTheMouseIsATouchOfItsOwn) {
+    InputMapper m;
+    m.setGeometry(geometry(1136, 640, 1136, 640));
+    std::vector<InputEvent> out = run(m, {
+                                             mouseButton(SDL_MOUSEBUTTONDOWN, 100, 100),
+                                             mouseButton(SDL_MOUSEBUTTONUP, 100, 100),
+                                             mouseButton(SDL_MOUSEBUTTONDOWN, 200, 100),
+                                             mouseMotion(210, 100),
+                                             mouseButton(SDL_MOUSEBUTTONUP, 210, 100),
+                                             finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f),
+                                             mouseButton(SDL_MOUSEBUTTONDOWN, 300, 100),
+                                         });
+    m.cancelAll(out); // the app loses the screen while the third press is down
+    ASSERT_EQ(out.size(), 9u);
+    const TouchId first = touchAt(out, 0).id, second = touchAt(out, 2).id, fingerId = touchAt(out, 5).id,
+                  third = touchAt(out, 6).id;
+    EXPECT_EQ(touchAt(out, 1).id, first);
+    EXPECT_EQ(touchAt(out, 3).id, second);
+    EXPECT_EQ(touchAt(out, 4).id, second);
+    EXPECT_NE(second, first);
+    EXPECT_NE(fingerId, first);
+    EXPECT_NE(fingerId, second);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_NE(third, fingerId);
+    std::vector<std::pair<TouchPhase, TouchId>> cancelled;
+    for (std::size_t i = 7; i < out.size(); ++i)
+        cancelled.emplace_back(touchAt(out, i).phase, touchAt(out, i).id);
+    EXPECT_EQ(cancelled, (std::vector<std::pair<TouchPhase, TouchId>>{{TouchPhase::Cancelled, third},
+                                                                      {TouchPhase::Cancelled, fingerId}}))
+        << "the press that is down is cancelled under its own id";
 }
 
 TEST(InputMapper, SdlsEmulatedCopiesAreDropped) {
@@ -166,8 +200,6 @@ TEST(InputMapper, FingersGetTheirOwnIdsNeverTheMouses) {
     const TouchInput& first = touchAt(out, 0);
     const TouchInput& second = touchAt(out, 1);
     EXPECT_NE(first.id, second.id);
-    EXPECT_NE(first.id, InputMapper::kMouseTouch);
-    EXPECT_NE(second.id, InputMapper::kMouseTouch);
     EXPECT_DOUBLE_EQ(first.x, 240);
     EXPECT_DOUBLE_EQ(second.x, 0.25 * 568 - 44);
     EXPECT_EQ(touchAt(out, 2).phase, TouchPhase::Moved);
@@ -178,7 +210,8 @@ TEST(InputMapper, FingersGetTheirOwnIdsNeverTheMouses) {
     EXPECT_EQ(touchAt(out, 4).phase, TouchPhase::Began);
     EXPECT_NE(touchAt(out, 4).id, first.id) << "a finger that was lifted comes back as a new touch";
     EXPECT_NE(touchAt(out, 4).id, second.id);
-    EXPECT_EQ(touchAt(out, 5).id, InputMapper::kMouseTouch);
+    for (const TouchInput* f : {&first, &second, &touchAt(out, 4)})
+        EXPECT_NE(touchAt(out, 5).id, f->id) << "the mouse is never one of the fingers";
 }
 
 TEST(InputMapper, BackKeys) {
@@ -279,7 +312,8 @@ TEST(SdlBackendInput, PushedEventsComeOutInContentPoints) {
     const TouchInput& t = std::get<TouchInput>(out[0]);
     EXPECT_NEAR(t.x, 240, 1);
     EXPECT_NEAR(t.y, 160, 1);
-    EXPECT_EQ(t.id, InputMapper::kMouseTouch);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(std::get<TouchInput>(out[1]).id, t.id);
 }
 
 } // namespace
