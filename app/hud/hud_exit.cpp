@@ -42,7 +42,10 @@ bool ExitButton::touch(engine::TouchEvent& e) {
     LOG_FUNCTION;
     PRINT(app_, std::string("Exit touched phase=") + engine::toString(e.phase));
     if (e.phase != TouchPhase::Began) return true; // the press counts, not the release
-    showing_ = hiding_ = false;
+    // The scene that hid the button no longer listens for the exit: a press would stop the shrink
+    // and leave a button on screen that does nothing. It finishes hiding instead.
+    if (hiding_) return true;
+    showing_ = false;
     app_.pelko().soundmanager->play(click_);
     startPressAnimation(app_, this, view_, tween_, [this] { sendExitEvent(); });
     return true;

@@ -21,7 +21,8 @@ class ExitButton : public HudPiece {
 public:
     // Hidden at start.
     explicit ExitButton(App& app);
-    // Pop-in, only when hidden or hiding; shrink-out, only when visible or showing.
+    // Pop-in, only when hidden or hiding; shrink-out, only when visible or showing. A press while it
+    // shrinks out is passed over: the button finishes hiding.
     void show();
     void hide();
 

@@ -89,23 +89,29 @@ TEST(HudExitTest, HideOnAHiddenButtonChangesNothing) {
     EXPECT_EQ(exit.view().alpha, 1);
 }
 
-TEST(HudExitTest, APressWhileShrinkingCancelsTheShrinkAndSendsOneEvent) {
-    Exit exit;
-    exit.shown();
-    exit.button().hide();
-    exit.run().advance(450);
-    ASSERT_LT(exit.view().xScale, 1);
-    exit.press();
-    exit.release();
-    exit.run().advance(2000);
-    EXPECT_TRUE(exit.view().isVisible);
-    EXPECT_EQ(exit.view().xScale, 1);
-    EXPECT_EQ(exit.view().alpha, 1);
-    EXPECT_EQ(exit.events(), 1);
-    EXPECT_EQ(exit.run().sounds("play", kClick).size(), 1u);
-    EXPECT_EQ(exit.run().logCount("Exit touched phase=began"), 1);
-    EXPECT_EQ(exit.run().logCount("Exit touched phase=ended"), 1);
-    EXPECT_EQ(exit.run().logCount("onTouchComplete in exit"), 1);
+// The scene that hid the button listens for the exit no longer: a press that stopped the shrink
+// would leave a button on screen that does nothing.
+TEST(HudExitTest, APressWhileShrinkingIsPassedOverAndTheButtonFinishesHiding) {
+    for (const double after : {100.0, 450.0}) { // in the 200 ms wait, and shrinking
+        SCOPED_TRACE(after);
+        Exit exit;
+        exit.shown();
+        exit.button().hide();
+        exit.run().advance(after);
+        exit.press();
+        exit.release();
+        exit.run().advance(2000);
+        EXPECT_FALSE(exit.view().isVisible);
+        EXPECT_FALSE(exit.button().isHiding());
+        EXPECT_EQ(exit.events(), 0);
+        EXPECT_TRUE(exit.run().sounds("play", kClick).empty());
+        EXPECT_EQ(exit.run().logCount("Exit touched phase=began"), 1);
+
+        exit.shown();
+        exit.press();
+        exit.run().advance(1000);
+        EXPECT_EQ(exit.events(), 1) << "shown again, it works";
+    }
 }
 
 TEST(HudExitTest, ASecondPressWithin620MsRestartsThePressAndOnlyOneEventFollowsIt) {
