@@ -37,7 +37,13 @@ ParentalGate::ParentalGate(App& app, engine::Group& parent) : ParentalGate(app) 
     parent.insert(view_);
 }
 
-ParentalGate::ParentalGate(App& app) : HudPiece(app, "parental_gate") {}
+ParentalGate::ParentalGate(App& app) : HudPiece(app, "parental_gate") {
+    // Every finger that goes down on the gate is captured to its group, which lives for the run: the
+    // finger's moves and its release come back here, also after the gate has closed under it, and
+    // never reach what lies below (home's middle would start the carousel).
+    addEventListener(app_, this, view_, "touch",
+                     listener([this](engine::TouchEvent& e) { return gesture(e); }));
+}
 
 ParentalGate::~ParentalGate() {
     if (open_) discard(*open_); // the run is over: no callback
@@ -125,6 +131,7 @@ void ParentalGate::build(Opening& o) {
 // [SECTION] The gesture
 
 bool ParentalGate::gesture(engine::TouchEvent& e) {
+    if (e.phase == engine::TouchPhase::Began) app_.rt().touches().setFocus(view_, e.id);
     if (!open_) return true;
     Opening& o = *open_;
     if (o.passed) return true;

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -245,6 +249,61 @@ TEST_F(HomeTest, NeitherTheInfoPageNorTheGateLetsATapThroughToTheIcon) {
         EXPECT_EQ(hud.parentalGate()->isOpen(), !throughInfoPage) << "the gate as it was";
         EXPECT_FALSE(run->logged("CANCELLED!!!"));
         EXPECT_FALSE(run->logged("correct angle: ")) << "no gate opened anew";
+    }
+}
+
+// An adult's fingers that went down on the gate belong to it until they are lifted, also once the
+// gate has closed under them: lifted over home's middle, they must not start the carousel.
+TEST_F(HomeTest, FingersThatWentDownOnTheGateEndOnItAfterItHasClosed) {
+    for (const bool passes : {true, false}) {
+        SCOPED_TRACE(passes ? "passed" : "cancelled with the back key");
+        auto run = startHome();
+        runUntilMusic(*run, 20000);
+        run->advance(20000);
+        const app::hud::ParentalGate& gate = *run->app().pelko().HUD->parentalGate();
+        const engine::Bounds icon = home(*run)->skorvelIcon()->contentBounds();
+        const app::ScreenBounds& b = run->app().pelko().SCREEN_BOUNDS;
+        run->clearTrace();
+        run->tap((icon.xMin + b.xMax) / 2, (icon.yMin + b.yMax) / 2);
+        run->frames(2);
+        ASSERT_TRUE(gate.isOpen());
+        double target = 0;
+        for (const std::string& line : run->logs())
+            if (auto at = line.find("correct angle: "); at != std::string::npos)
+                target = std::stod(line.substr(at + 15));
+
+        // Two fingers 60 points apart, across the swipe, 200 points along it and through the middle.
+        const double r = target * std::numbers::pi / 180;
+        const engine::Point along{std::cos(r), -std::sin(r)}, across{-along.y, along.x};
+        std::vector<engine::Point> at;
+        for (const double side : {30.0, -30.0}) {
+            at.push_back({240 - along.x * 100 + across.x * side, 160 - along.y * 100 + across.y * side});
+            run->touch(TouchPhase::Began, at.back().x, at.back().y, at.size());
+        }
+        if (passes) {
+            for (int step = 1; step <= 10; ++step)
+                for (std::size_t i = 0; i < at.size(); ++i)
+                    run->touch(TouchPhase::Moved, at[i].x + along.x * 20 * step,
+                               at[i].y + along.y * 20 * step, i + 1);
+            run->advance(1100);
+            ASSERT_EQ(run->trace("url").size(), 1u) << "the gate was passed";
+        } else {
+            run->rt().inject(engine::KeyInput{{"back", "up"}});
+            run->frames(2);
+        }
+        ASSERT_FALSE(gate.isOpen());
+
+        for (engine::TouchId id : {1, 2}) {
+            run->touch(TouchPhase::Moved, 240, 160, id);
+            run->touch(TouchPhase::Ended, 240, 160, id);
+        }
+        run->advance(1500);
+        EXPECT_EQ(run->rt().scenes().currentName(), "home");
+        EXPECT_EQ(run->plays("sfx_tap_home_characters"), 0);
+
+        run->tap(240, 160);
+        run->advance(1500);
+        EXPECT_EQ(run->rt().scenes().currentName(), "package_select") << "a new touch starts it as ever";
     }
 }
 
