@@ -89,8 +89,9 @@ DisplayPtr TouchDispatcher::focus(TouchId id) const {
 bool TouchDispatcher::deliver(const Group& root, const TouchInput& in) {
     if (in.phase == TouchPhase::Began) fingers_[in.id] = {in.x, in.y, true};
     auto finger = fingers_.find(in.id);
-    if (finger == fingers_.end()) // a finger we never saw begin: treat its first event as its start
-        finger = fingers_.emplace(in.id, Finger{in.x, in.y, false}).first;
+    // A finger never seen to begin (its press went elsewhere, or a script made it up) has no
+    // start to measure from and no object that expects its release: nothing hears of it.
+    if (finger == fingers_.end()) return false;
     if (std::hypot(in.x - finger->second.xStart, in.y - finger->second.yStart) > kTapSlop)
         finger->second.mayTap = false;
 

@@ -74,7 +74,8 @@ public:
     DisplayPtr focus(TouchId id) const;
 
     // Delivers one touch; returns whether something consumed it. A touch that began and ended
-    // close together on the same spot also produces a tap at the release point.
+    // close together on the same spot also produces a tap at the release point. Moves, ends and
+    // cancels of a touch id that has not begun (or has already ended) are dropped.
     bool deliver(const Group& root, const TouchInput& in);
 
     ListenerList<TouchEvent&> appTouchListeners;

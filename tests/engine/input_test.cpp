@@ -135,6 +135,64 @@ TEST(Input, TapsComeFromShortTouchesOnTheSameSpot) {
     EXPECT_EQ(taps, 1);
 }
 
+// A finger's moves, end and cancel reach the app only after its began: a stray "ended" must not
+// press a button, and a stray "moved" must not drag or flick anything.
+TEST(Input, EventsOfATouchNeverSeenToBeginAreDropped) {
+    using P = TouchPhase;
+    struct Step {
+        P phase;
+        TouchId id;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"moved alone", {{P::Moved, 1}}, {}},
+        {"ended alone", {{P::Ended, 1}}, {}},
+        {"cancelled alone", {{P::Cancelled, 1}}, {}},
+        {"another finger's release", {{P::Began, 2}, {P::Ended, 1}}, {"began 2"}},
+        {"after its end",
+         {{P::Began, 1}, {P::Ended, 1}, {P::Moved, 1}, {P::Ended, 1}},
+         {"began 1", "ended 1", "tap"}},
+        {"after its cancel", {{P::Began, 1}, {P::Cancelled, 1}, {P::Ended, 1}}, {"began 1", "cancelled 1"}},
+        {"a whole touch",
+         {{P::Began, 3}, {P::Moved, 3}, {P::Ended, 3}},
+         {"began 3", "moved 3", "ended 3", "tap"}},
+    };
+    for (const Case& c : cases) {
+        SimRuntime sim;
+        std::vector<std::string> heard;
+        auto r = sim->newRect(240, 160, 200, 200);
+        r->addTouchListener([&](TouchEvent& e) {
+            heard.push_back(std::string(toString(e.phase)) + " " + std::to_string(e.id));
+            return true;
+        });
+        r->addTapListener([&](TapEvent&) {
+            heard.push_back("tap");
+            return true;
+        });
+        sim->addTouchListener([&](TouchEvent& e) {
+            heard.push_back(std::string("app-wide ") + toString(e.phase));
+            return true;
+        });
+        for (const Step& s : c.steps)
+            sim.touch(s.phase, 240, 160, s.id);
+        EXPECT_EQ(heard, c.heard) << c.what;
+    }
+}
+
+// A capture set for a finger does not make that finger's stray moves reach the object.
+TEST(Input, ACapturedTouchThatNeverBeganIsDroppedToo) {
+    Scene2 s(false);
+    s.sim->touches().setFocus(s.below, 4);
+    s.sim.touch(TouchPhase::Moved, 150, 100, 4);
+    s.sim.touch(TouchPhase::Ended, 150, 100, 4);
+    EXPECT_TRUE(s.log.empty());
+    s.sim.touch(TouchPhase::Began, 400, 300, 4);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"below:began"}));
+}
+
 TEST(Input, AnUnhandledBackKeyLeavesTheAppAHandledOneDoesNot) {
     SimRuntime sim;
     bool handle = true;
