@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <iomanip>
 #include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,12 +17,41 @@ namespace engine {
 
 namespace {
 
-double number(const std::string& word, int line, const char* what) {
+// Every number of a script is finite and within reach: a coordinate far beyond any screen, a wait
+// longer than any run or a touch id that is no whole number would only overflow later, or hold a
+// run forever.
+constexpr double kMaxCoordinate = 1e6; // content points, either way from the origin
+constexpr double kMaxMs = 24 * 60 * 60 * 1000.0;
+
+std::string numberText(double v) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(0) << v;
+    return s.str();
+}
+
+double number(const std::string& word, int line, const char* what, double min, double max) {
     double v = 0;
     auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || p != word.data() + word.size())
-        throw ScriptError(line, std::string("expected ") + what + ", got '" + word + "'");
+    if (ec != std::errc() || p != word.data() + word.size() || !std::isfinite(v) || v < min || v > max)
+        throw ScriptError(line, std::string(what) + " must be a number from " + numberText(min) + " to " +
+                                    numberText(max) + ", got '" + word + "'");
     return v;
+}
+
+double coordinate(const std::string& word, int line, const char* what) {
+    return number(word, line, what, -kMaxCoordinate, kMaxCoordinate);
+}
+
+double milliseconds(const std::string& word, int line) {
+    return number(word, line, "milliseconds", 0, kMaxMs);
+}
+
+TouchId touchId(const std::string& word, int line) {
+    TouchId id = 0;
+    auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), id);
+    if (ec != std::errc() || p != word.data() + word.size() || id < 0)
+        throw ScriptError(line, "touch id must be a whole number from 0, got '" + word + "'");
+    return id;
 }
 
 void expectArgs(const std::vector<std::string>& w, std::size_t min, std::size_t max, int line) {
@@ -42,29 +76,29 @@ std::optional<ScriptCommand> parseScriptLine(const std::string& lineText, int li
     if (op == "wait") {
         expectArgs(w, 1, 1, line);
         c.kind = ScriptCommand::Wait;
-        c.ms = number(w[1], line, "milliseconds");
+        c.ms = milliseconds(w[1], line);
     } else if (op == "touch") {
         expectArgs(w, 4, 4, line);
         c.kind = ScriptCommand::Touch;
-        c.id = static_cast<TouchId>(number(w[1], line, "a touch id"));
+        c.id = touchId(w[1], line);
         if (!parseTouchPhase(w[2], c.phase))
             throw ScriptError(line, "phase must be began, moved, ended or cancelled");
-        c.x1 = number(w[3], line, "x");
-        c.y1 = number(w[4], line, "y");
+        c.x1 = coordinate(w[3], line, "x");
+        c.y1 = coordinate(w[4], line, "y");
     } else if (op == "tap") {
         expectArgs(w, 2, 2, line);
         c.kind = ScriptCommand::Tap;
-        c.x1 = number(w[1], line, "x");
-        c.y1 = number(w[2], line, "y");
+        c.x1 = coordinate(w[1], line, "x");
+        c.y1 = coordinate(w[2], line, "y");
     } else if (op == "drag") {
         expectArgs(w, 5, 6, line);
         c.kind = ScriptCommand::Drag;
-        c.x1 = number(w[1], line, "x1");
-        c.y1 = number(w[2], line, "y1");
-        c.x2 = number(w[3], line, "x2");
-        c.y2 = number(w[4], line, "y2");
-        c.ms = number(w[5], line, "milliseconds");
-        if (w.size() == 7) c.id = static_cast<TouchId>(number(w[6], line, "a touch id"));
+        c.x1 = coordinate(w[1], line, "x1");
+        c.y1 = coordinate(w[2], line, "y1");
+        c.x2 = coordinate(w[3], line, "x2");
+        c.y2 = coordinate(w[4], line, "y2");
+        c.ms = milliseconds(w[5], line);
+        if (w.size() == 7) c.id = touchId(w[6], line);
     } else if (op == "key") {
         expectArgs(w, 2, 2, line);
         c.kind = ScriptCommand::Key;
@@ -103,6 +137,45 @@ std::vector<ScriptCommand> parseScript(const std::string& source) {
     while (std::getline(in, text))
         if (auto c = parseScriptLine(text, ++line)) out.push_back(std::move(*c));
     return out;
+}
+
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+    // Opened without blocking, so that a FIFO with no writer does not hold the start; what it is
+    // is then asked of the opened file itself.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0) return text;
+        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+            error = "longer than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 // [SECTION] Streamed lines

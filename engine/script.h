@@ -47,6 +47,12 @@ struct ScriptCommand {
 std::optional<ScriptCommand> parseScriptLine(const std::string& lineText, int line); // throws ScriptError
 std::vector<ScriptCommand> parseScript(const std::string& source);                   // throws ScriptError
 
+// The text of a script file. Only a regular file is read, and only up to kMaxScriptBytes: a
+// folder, a FIFO or a device is refused at once, without waiting for a writer. Nothing, with the
+// reason in `error`, when the file cannot be read.
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
+inline constexpr std::size_t kMaxScriptBytes = 64 << 20;
+
 // The lines of a file descriptor (standard input, a pipe) as they arrive, read on a thread of its
 // own so that taking a line never has to wait. The descriptor stays open; it is the caller's.
 class LineReader {

@@ -135,16 +135,29 @@ TEST(Protocol, AStreamedRunIsTheSameWhateverThePaceOfItsWriter) {
     EXPECT_EQ(fed.out, fromFile.out);
 }
 
+// An unknown command and numbers that would run forever or overflow alike: the run ends at the
+// line, with code 2, naming it on standard error and in the trace.
 TEST(Protocol, AStreamedLineThatCannotBeReadEndsAHeadlessRunNamingIt) {
-    const AppRun r = runBinary(with(kAppArgs, {"--script", "-"}), {"wait 10", "fly away", "wait 10"});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("script line 2: unknown command 'fly'"), std::string::npos) << r.err;
-    std::vector<engine::Json> trace;
-    for (const std::string& line : linesOf(r.out))
-        trace.push_back(engine::Json::parse(line, nullptr, false));
-    auto error =
-        std::find_if(trace.begin(), trace.end(), [](const engine::Json& j) { return j["ev"] == "error"; });
-    ASSERT_NE(error, trace.end()) << r.out;
-    EXPECT_EQ((*error)["text"], "script line 2: unknown command 'fly'");
-    EXPECT_EQ((*error)["t"], trace.back()["t"]); // the run ends with that frame
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"fly away", "script line 2: unknown command 'fly'"},
+        {"wait inf", "script line 2: milliseconds must be a number from 0 to 86400000, got 'inf'"},
+        {"touch 1e300 began 10 10", "script line 2: touch id must be a whole number from 0, got '1e300'"},
+        {"drag 0 0 nan 10 100", "script line 2: x2 must be a number from -1000000 to 1000000, got 'nan'"},
+    };
+    for (const Case& c : cases) {
+        const AppRun r = runBinary(with(kAppArgs, {"--script", "-"}), {"wait 10", c.line, "wait 10"});
+        EXPECT_EQ(r.exitCode, 2) << c.line;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        std::vector<engine::Json> trace;
+        for (const std::string& line : linesOf(r.out))
+            trace.push_back(engine::Json::parse(line, nullptr, false));
+        auto error = std::find_if(trace.begin(), trace.end(),
+                                  [](const engine::Json& j) { return j["ev"] == "error"; });
+        ASSERT_NE(error, trace.end()) << r.out;
+        EXPECT_EQ((*error)["text"], c.message);
+        EXPECT_EQ((*error)["t"], trace.back()["t"]); // the run ends with that frame
+    }
 }

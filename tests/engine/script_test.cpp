@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -34,6 +37,56 @@ TEST(Script, BadLinesNameTheirLineNumber) {
     EXPECT_EQ(parseScript("wait 5 # trailing comment\nquit\n").size(), 2u);
 }
 
+// A number that is not finite, out of reach or of the wrong kind stops the script at its line,
+// saying which number; the edges of each range still read.
+TEST(Script, EveryNumberIsFiniteAndInRange) {
+    struct Case {
+        const char* line;
+        const char* names; // what the message names; nothing: the line is good
+    } cases[] = {
+        {"wait inf", "milliseconds"},
+        {"wait nan", "milliseconds"},
+        {"wait -1", "milliseconds"},
+        {"wait -0.001", "milliseconds"},
+        {"wait 86400001", "milliseconds"},
+        {"wait 1e300", "milliseconds"},
+        {"touch nan began 1 2", "touch id"},
+        {"touch 1.5 began 1 2", "touch id"},
+        {"touch -1 began 1 2", "touch id"},
+        {"touch 1e3 began 1 2", "touch id"},
+        {"touch 99999999999999999999 began 1 2", "touch id"},
+        {"touch 1 began inf 2", "x"},
+        {"touch 1 moved 2 -nan", "y"},
+        {"tap 1000001 0", "x"},
+        {"tap 0 -1e7", "y"},
+        {"drag 0 0 1 1 inf", "milliseconds"},
+        {"drag 0 0 1 1 -5", "milliseconds"},
+        {"drag nan 0 1 1 10", "x1"},
+        {"drag 0 0 1 infinity 10", "y2"},
+        {"drag 0 0 1 1 10 inf", "touch id"},
+        {"wait 0", nullptr},
+        {"wait 86400000", nullptr},
+        {"wait 16.667", nullptr},
+        {"tap -1000000 1000000", nullptr},
+        {"touch 0 began -0.5 320", nullptr},
+        {"touch 9223372036854775807 ended 1 1", nullptr},
+        {"drag 0 0 1 1 0 2", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string script = std::string("wait 10\n") + c.line + "\nquit\n";
+        try {
+            const auto commands = parseScript(script);
+            EXPECT_EQ(c.names, nullptr) << "accepted: " << c.line;
+            EXPECT_EQ(commands.size(), 3u) << c.line;
+        } catch (const ScriptError& e) {
+            ASSERT_NE(c.names, nullptr) << "refused: " << c.line << ": " << e.what();
+            EXPECT_EQ(e.line, 2) << c.line;
+            EXPECT_EQ(std::string(e.what()).find(std::string("script line 2: ") + c.names + " must"), 0u)
+                << e.what();
+        }
+    }
+}
+
 TEST(Script, TapsAndDragsDriveTouchesFrameByFrame) {
     testing_support::SimRuntime sim;
     auto r = sim->newRect(240, 160, 480, 320);
@@ -55,6 +108,42 @@ TEST(Script, TapsAndDragsDriveTouchesFrameByFrame) {
     for (std::size_t i = 3; i + 1 < seen.size(); ++i)
         EXPECT_EQ(seen[i].first, TouchPhase::Moved);
     EXPECT_EQ(seen.size(), 3u + 3u); // 50 ms of moves at 60 fps: two moves, then the end
+}
+
+// Only a regular file is a script: the others are refused with a reason, and at once, a FIFO
+// that nobody writes and a device that never ends included.
+TEST(Script, OnlyARegularFileIsReadAsAScript) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("script-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "tour.txt") << "wait 10\nquit\n";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    {
+        std::ofstream(dir / "huge.txt");
+        std::filesystem::resize_file(dir / "huge.txt", kMaxScriptBytes + 1); // sparse: no disk taken
+    }
+    struct Case {
+        std::filesystem::path path;
+        const char* error; // nothing: read
+    } cases[] = {
+        {dir / "tour.txt", nullptr},
+        {dir, "a folder, not a file"},
+        {dir / "fifo", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir / "missing.txt", "No such file or directory"},
+        {dir / "huge.txt", "longer than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const std::optional<std::string> text = readScriptFile(c.path.string(), error);
+        if (c.error) {
+            EXPECT_FALSE(text) << c.path;
+            EXPECT_EQ(error, c.error) << c.path;
+        } else {
+            EXPECT_EQ(text, "wait 10\nquit\n") << c.path << ": " << error;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // [SECTION] Streamed scripts
