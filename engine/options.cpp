@@ -1,7 +1,10 @@
 #include "engine/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace engine {
 
@@ -16,7 +19,7 @@ template <class T> bool parseNumber(const std::string& s, T& out) {
 bool parseSize(const std::string& s, int& w, int& h) {
     const auto x = s.find('x');
     return x != std::string::npos && parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h) &&
-           w > 0 && h > 0;
+           w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide;
 }
 
 } // namespace
@@ -51,19 +54,24 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         else if (a == "--window") {
             if (!value(v)) return std::nullopt;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
-                error = "--window takes WIDTHxHEIGHT, for example 1136x640";
+                error = "--window takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxWindowSide) +
+                        ", for example 1136x640";
                 return std::nullopt;
             }
         } else if (a == "--duration") {
             double ms = 0;
             if (!value(v)) return std::nullopt;
-            if (!parseNumber(v, ms) || ms < 0) {
-                error = "--duration takes milliseconds";
+            if (!parseNumber(v, ms) || !std::isfinite(ms) || ms < 0) {
+                error = "--duration takes milliseconds, a number from 0";
                 return std::nullopt;
             }
             o.durationMs = ms;
         } else if (a == "--assets") {
             if (!value(o.assetDir)) return std::nullopt;
+            if (std::error_code ec; !std::filesystem::is_directory(o.assetDir, ec)) {
+                error = "--assets takes a folder, and " + o.assetDir + " is none";
+                return std::nullopt;
+            }
         } else if (a == "--documents") {
             if (!value(o.documentsDir)) return std::nullopt;
         } else if (a == "--script") {

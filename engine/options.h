@@ -7,6 +7,9 @@
 
 namespace engine {
 
+// The largest window side, in pixels, SDL opens; a headless screen keeps to it too.
+inline constexpr int kMaxWindowSide = 16384;
+
 struct Options {
     bool headless = false;
     int windowWidth = 1136, windowHeight = 640;
@@ -24,7 +27,7 @@ struct Options {
 };
 
 // Parses the arguments after the program's name; on an error returns nullopt and puts a message
-// in `error`.
+// in `error`. An --assets that names no folder is an error here, before anything starts.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 // The usage line and one line per option; `appOptions` (the app's own lines) go among them.
 std::string usage(const std::string& program, const std::string& appOptions = "");

@@ -7,21 +7,19 @@
 #include "engine/runtime.h"
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace app {
 
 namespace {
 
-std::string readFile(const std::string& path, bool& ok) {
-    std::ifstream in(path);
-    ok = static_cast<bool>(in);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// "all" leaves the choice to the child; each code is a language whose pictures and speech the
+// pack holds. Anything else would only build asset paths out of whatever was typed.
+bool isOfferedLanguage(const std::string& language) {
+    for (const char* offered : {"all", "dk", "se", "no", "nl"})
+        if (language == offered) return true;
+    return false;
 }
 
 } // namespace
@@ -32,6 +30,10 @@ int launch(const std::vector<std::string>& args) {
     std::string error;
     std::vector<std::string> platformArgs(args.begin() + (args.empty() ? 0 : 1), args.end());
     auto config = takeAppOptions(platformArgs, error);
+    if (config && !isOfferedLanguage(config->language)) {
+        error = "--language takes all, dk, se, no or nl, not " + config->language;
+        config.reset();
+    }
     auto options = config ? engine::parseOptions(platformArgs, error) : std::nullopt;
     if (!options) {
         std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), usage.c_str());
@@ -46,14 +48,14 @@ int launch(const std::vector<std::string>& args) {
     if (options->scriptFile == "-") {
         script.emplace(std::make_unique<engine::LineReader>(STDIN_FILENO), options->headless);
     } else if (!options->scriptFile.empty()) {
-        bool ok = false;
-        const std::string text = readFile(options->scriptFile, ok);
-        if (!ok) {
-            std::fprintf(stderr, "%s: cannot read script %s\n", program.c_str(), options->scriptFile.c_str());
+        const std::optional<std::string> text = engine::readScriptFile(options->scriptFile, error);
+        if (!text) {
+            std::fprintf(stderr, "%s: cannot read script %s: %s\n", program.c_str(),
+                         options->scriptFile.c_str(), error.c_str());
             return 2;
         }
         try {
-            script.emplace(engine::parseScript(text));
+            script.emplace(engine::parseScript(*text));
         } catch (const engine::ScriptError& e) {
             std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), options->scriptFile.c_str(), e.what());
             return 2;

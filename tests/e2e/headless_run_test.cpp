@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -63,20 +64,42 @@ TEST(HeadlessRun, AScriptedRunProducesTheTraceAndEndsOnQuit) {
     EXPECT_LT(lastT, 400);
 }
 
-TEST(HeadlessRun, BadInputEndsWithAMessageAndANonZeroCode) {
+// Bad options and scripts end the run before it starts, with code 2 and a message that says
+// what was wrong: nothing waits on a FIFO or reads a device that never ends, and no language
+// code builds asset paths out of what was typed.
+TEST(HeadlessRun, BadInputEndsWithAMessageAndCode2) {
+    const std::string fifo = ::testing::TempDir() + "/script-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string args, script, message;
     } cases[] = {
         {"", "wait 10\nfly away\n", "script line 2"},
+        {"", "tap 10 10\nwait inf\n", "script line 2: milliseconds must be a number from 0"},
+        {"", "touch nan began 1 2\n", "script line 1: touch id must be a whole number"},
+        {"", "wait 10\ntap 1e400 0\n", "script line 2: x must be a number"},
         {"--window 12", "", "--window takes"},
+        {"--window 20000x100", "", "--window takes WIDTHxHEIGHT, each from 1 to 16384"},
+        {"--window 640x0", "", "--window takes"},
+        {"--duration nan", "", "--duration takes milliseconds"},
+        {"--duration inf", "", "--duration takes milliseconds"},
+        {"--duration -1", "", "--duration takes milliseconds"},
+        {"--language xx", "", "--language takes all, dk, se, no or nl, not xx"},
+        {"--language ../../etc", "", "--language takes all, dk, se, no or nl, not ../../etc"},
+        {"--assets " NOBBELO_TOUR, "", "--assets takes a folder, and " NOBBELO_TOUR " is none"},
+        {"--assets /nonexistent/pack", "", "--assets takes a folder"},
         {"--bogus", "", "unknown option --bogus"},
-        {"--script /nonexistent/script.txt", "", "cannot read script"},
+        {"--script /nonexistent/script.txt", "", "cannot read script /nonexistent/script.txt: No such file"},
+        {"--script " + ::testing::TempDir(), "", "cannot read script " + ::testing::TempDir() + ": a folder"},
+        {"--script " + fifo, "", "cannot read script " + fifo + ": not a regular file"},
+        {"--script /dev/zero", "", "cannot read script /dev/zero: not a regular file"},
     };
     for (const Case& c : cases) {
         AppRun r = runApp(c.args, c.script);
-        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_EQ(r.exitCode, 2) << c.args << " " << c.script;
         EXPECT_NE(r.other.find(c.message), std::string::npos) << r.other;
+        EXPECT_TRUE(r.trace.empty()) << c.args << " " << c.script << ": the run started";
     }
+    ::unlink(fifo.c_str());
 }
 
 // The standing check against the asset pack: a tour of the app names no file the pack lacks.
