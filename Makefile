@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz bench format format-check clean
+.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz fuzz-long bench format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -47,8 +47,10 @@ test-asan: sanitized
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	    ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
-# Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any).
+# Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any); fuzz-long gives
+# each FUZZ_LONG_SECONDS (ten minutes) instead.
 FUZZ_SECONDS ?= 20
+FUZZ_LONG_SECONDS ?= 600
 fuzz: sanitized
 	@for f in $(ASAN_BUILD)/fuzz/*_fuzz; do \
 	    [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(ASAN_BUILD)/corpus/$$name; \
@@ -57,6 +59,9 @@ fuzz: sanitized
 	    then echo "fuzz $$name: $$(grep -o 'Done [0-9]* runs' $(ASAN_BUILD)/$$name.log), no crash"; \
 	    else cat $(ASAN_BUILD)/$$name.log; exit 1; fi; \
 	done
+
+fuzz-long:
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_LONG_SECONDS)
 
 # The README's pictures: the tour in a real window (a virtual one when there is no display) on the
 # fixed clock, so that a busy machine takes the same pictures; each
