@@ -39,11 +39,24 @@ bool nestsTooDeep(const std::string& text) {
     return false;
 }
 
-// The object the text holds, or an empty one for anything else.
-engine::Json decode(const std::string& text) {
-    if (nestsTooDeep(text)) return engine::Json::object();
+// The object the text holds, or nothing for anything else.
+std::optional<engine::Json> decode(const std::string& text) {
+    if (nestsTooDeep(text)) return std::nullopt;
     engine::Json parsed = engine::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    return parsed.is_object() ? parsed : engine::Json::object();
+    if (!parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+// The start of a long text for the log, cut before a character of UTF-8 that it would split, with
+// the whole length.
+constexpr std::size_t kLoggedBytes = 200;
+
+std::string forTheLog(const std::string& text) {
+    if (text.size() <= kLoggedBytes) return text;
+    std::size_t end = kLoggedBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 } // namespace
@@ -56,16 +69,26 @@ std::filesystem::path Settings::file() const {
 
 bool Settings::load() {
     LOG_FUNCTION;
-    std::string reason;
-    const std::optional<std::string> text = store::readWholeFile(file(), reason);
-    if (!text) {
-        values_ = engine::Json::object();
-        PRINT(app_, "Coulnd't load settings: " + reason);
+    const store::ReadResult read = store::readSmallFile(file(), kMaxFileBytes);
+    values_ = engine::Json::object();
+    keepFileAside_ = false;
+    const std::string keptLater =
+        "; it is kept aside as " + store::keptAsideFor(file()).filename().string() + " at the next save";
+    if (read.kind != store::ReadResult::Kind::read) {
+        keepFileAside_ = read.kind == store::ReadResult::Kind::unreadable;
+        PRINT(app_, "Coulnd't load settings: " + read.reason + (keepFileAside_ ? keptLater : ""));
         return false;
     }
-    values_ = decode(*text);
-    PRINT(app_, *text);
-    PRINT(app_, "Settings file loaded");
+    if (std::optional<engine::Json> decoded = decode(read.text)) {
+        values_ = std::move(*decoded);
+        PRINT(app_, forTheLog(read.text));
+        PRINT(app_, "Settings file loaded");
+        return true;
+    }
+    // An empty file holds nothing worth keeping, and would push out a bad file kept earlier.
+    keepFileAside_ = !read.text.empty();
+    PRINT(app_, "Settings file is invalid (" + std::to_string(read.text.size()) + " bytes)" +
+                    (keepFileAside_ ? keptLater : ""));
     return true;
 }
 
@@ -87,7 +110,13 @@ void Settings::set(const std::string& key, engine::Json value) {
     // Text that is not UTF-8 can only come from a caller; it is written with replacement characters.
     const std::string content = values_->dump(-1, ' ', false, engine::Json::error_handler_t::replace);
     std::string reason;
-    if (!store::replaceFile(file(), content, reason)) PRINT(app_, "Couldn't save settings: " + reason);
+    if (!store::replaceFile(file(), content, keepFileAside_, reason)) {
+        PRINT(app_, "Couldn't save settings: " + reason);
+        return;
+    }
+    if (keepFileAside_)
+        PRINT(app_, "Settings file kept aside as " + store::keptAsideFor(file()).filename().string());
+    keepFileAside_ = false;
 }
 
 void Settings::clear() {

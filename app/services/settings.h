@@ -7,6 +7,7 @@
 #pragma once
 #include "engine/json.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,8 +22,10 @@ class Settings {
 public:
     explicit Settings(App& app);
 
-    // Reads the file into memory; true when it could be opened. A file that is not a JSON object
-    // loads as empty settings and is replaced, whole, at the next set().
+    // Reads the file into memory; true when it could be read. Only a regular file of at most
+    // kMaxFileBytes is read. A file that cannot be read or is not a JSON object loads as empty
+    // settings, and the next set() keeps it aside (keptAsideFor) before the new file takes its
+    // place, so that nothing it held is lost.
     bool load();
     // The value under key; null when absent or before the first load().
     engine::Json get(const std::string& key) const;
@@ -35,9 +38,13 @@ public:
     bool loaded() const { return values_.has_value(); }
     std::filesystem::path file() const;
 
+    // Far more than the app ever writes; a larger file is not one of its own.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
+
 private:
     App& app_;
     std::optional<engine::Json> values_; // an object once loaded
+    bool keepFileAside_ = false;         // what the file holds is not in values_
 };
 
 } // namespace app::services

@@ -1,12 +1,17 @@
-// The settings store: the file on disk through load, get, set and clear, bad files, and writes that
-// never leave a torn file.
+// The settings store: the file on disk through load, get, set and clear, bad files (kept aside,
+// never lost), things that are not files (never read), and writes that never leave a torn file nor
+// write through a link.
 #include "app/services/settings.h"
 #include "app/services/store_file.h"
 #include "tests/services/store_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -21,6 +26,17 @@ namespace store = app::services::store;
 
 using SettingsTest = store_testing::SettingsFileTest;
 
+// The names in a folder, sorted: what a run leaves on disk.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kAside = "; it is kept aside as settings.json.bad at the next save";
+
 TEST_F(SettingsTest, FirstRunLoadsNothingAndLeavesTheFileUnwrittenUntilTheFirstSet) {
     ServiceRun run(docs.path());
     Settings settings(run.app());
@@ -33,7 +49,7 @@ TEST_F(SettingsTest, FirstRunLoadsNothingAndLeavesTheFileUnwrittenUntilTheFirstS
 
     settings.set("playerCoins", 0);
     EXPECT_EQ(readText(file()), R"({"playerCoins":0})");
-    EXPECT_FALSE(fs::exists(store::temporaryFor(file())));
+    EXPECT_EQ(namesIn(docs.path()), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(SettingsTest, LoadsWhatTheFileHoldsAndWritesOnlyOnSet) {
@@ -65,15 +81,15 @@ TEST_F(SettingsTest, SetOfNothingRemovesTheKey) {
     EXPECT_EQ(readText(file()), R"({"b":2})");
 }
 
-// Files that are not a JSON object of sensible depth load as empty settings, and the next set
-// replaces them with valid JSON.
-TEST_F(SettingsTest, AFileThatIsNotAnObjectLoadsAsEmptyAndIsReplacedAtTheNextSet) {
+// Files that are not a JSON object of sensible depth load as empty settings; the next set keeps
+// the file, byte for byte, as settings.json.bad and writes valid JSON in its place. An empty file
+// holds nothing to keep.
+TEST_F(SettingsTest, AFileThatIsNotAnObjectLoadsAsEmptyAndIsKeptAsideAtTheNextSet) {
     const struct {
         const char* what;
         std::string text;
     } cases[] = {
         {"not JSON", "playerCoins = 0"},
-        {"empty", ""},
         {"cut short", R"({"playerCoins": 0, "memory": {"lev)"},
         {"an array", "[1, 2, 3]"},
         {"a text", R"("playerCoins")"},
@@ -83,6 +99,7 @@ TEST_F(SettingsTest, AFileThatIsNotAnObjectLoadsAsEmptyAndIsReplacedAtTheNextSet
         {"a number too large", R"({"playerCoins": 1e400})"},
         {"nested too deep", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
         {"two objects", R"({"a": 1} {"b": 2})"},
+        {"empty", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,28 +108,152 @@ TEST_F(SettingsTest, AFileThatIsNotAnObjectLoadsAsEmptyAndIsReplacedAtTheNextSet
         ServiceRun run(dir.path());
         Settings settings(run.app());
 
-        EXPECT_TRUE(settings.load()) << "the file could be opened";
+        EXPECT_TRUE(settings.load()) << "the file could be read";
         EXPECT_TRUE(settings.get("playerCoins").is_null());
         EXPECT_TRUE(settings.get("a").is_null());
         settings.set("device_token", "t");
         EXPECT_EQ(readText(dir.path() / "settings.json"), R"({"device_token":"t"})");
+
+        const std::string size = std::to_string(c.text.size()) + " bytes)";
+        if (c.text.empty()) {
+            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings.json"});
+            EXPECT_EQ(run.messages("settings"),
+                      std::vector<std::string>{"Settings file is invalid (" + size + "\t"});
+            continue;
+        }
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"settings.json", "settings.json.bad"}));
+        EXPECT_EQ(readText(dir.path() / "settings.json.bad"), c.text);
+        EXPECT_EQ(run.messages("settings"),
+                  (std::vector<std::string>{"Settings file is invalid (" + size + kAside + "\t",
+                                            "Settings file kept aside as settings.json.bad\t"}));
+        settings.set("playerCoins", 1);
+        EXPECT_EQ(readText(dir.path() / "settings.json.bad"), c.text) << "kept aside once, not again";
     }
 }
 
-TEST_F(SettingsTest, ALargeValidFileLoadsWhole) {
+// What is not a regular file within the size limit is never read: a FIFO would block the start
+// until a writer comes, a link to /dev/zero would grow until the memory runs out. Each loads as
+// empty settings at once, and is kept aside, as it was, at the next set.
+TEST_F(SettingsTest, WhatIsNotASmallRegularFileIsNotReadAndIsKeptAsideAtTheNextSet) {
+    const std::string tooLarge = "Larger than " + std::to_string(Settings::kMaxFileBytes) + " bytes";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+        std::function<void(const fs::path&)> checkAside;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "Not a regular file",
+         [](const fs::path& b) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(b))); }},
+        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         "Not a regular file", [](const fs::path& b) { EXPECT_EQ(fs::read_symlink(b), "/dev/zero"); }},
+        {"a folder", [](const fs::path& f) { writeText(f / "inside", "kept"); }, "Not a regular file",
+         [](const fs::path& b) { EXPECT_EQ(readText(b / "inside"), "kept"); }},
+        {"one byte too large",
+         [](const fs::path& f) {
+             writeText(f, "{\"a\":\"" + std::string(Settings::kMaxFileBytes - 7, 'x') + "\"}");
+         },
+         tooLarge, [](const fs::path& b) { EXPECT_EQ(fs::file_size(b), Settings::kMaxFileBytes + 1); }},
+        {"a link to itself", [](const fs::path& f) { fs::create_symlink(f.filename(), f); },
+         "Too many levels of symbolic links",
+         [](const fs::path& b) { EXPECT_EQ(fs::read_symlink(b), "settings.json"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path settingsFile = dir.path() / "settings.json";
+        c.make(settingsFile);
+        ServiceRun run(dir.path());
+        Settings settings(run.app());
+
+        EXPECT_FALSE(settings.load());
+        EXPECT_TRUE(settings.get("a").is_null());
+        settings.set("device_token", "t");
+        EXPECT_EQ(readText(settingsFile), R"({"device_token":"t"})");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"settings.json", "settings.json.bad"}));
+        c.checkAside(dir.path() / "settings.json.bad");
+        EXPECT_EQ(run.messages("settings"),
+                  (std::vector<std::string>{"Coulnd't load settings: " + c.reason + kAside + "\t",
+                                            "Settings file kept aside as settings.json.bad\t"}));
+    }
+}
+
+// One bad file is kept: a later one takes the place of the earlier.
+TEST_F(SettingsTest, ALaterBadFileReplacesTheOneKeptAside) {
+    writeText(store::keptAsideFor(file()), "the first bad file");
+    writeText(file(), "the second bad file");
+    ServiceRun run(docs.path());
+    Settings settings(run.app());
+    settings.load();
+    settings.set("playerCoins", 0);
+    EXPECT_EQ(readText(store::keptAsideFor(file())), "the second bad file");
+    EXPECT_EQ(readText(file()), R"({"playerCoins":0})");
+}
+
+// When the bad file cannot be kept aside, it is not replaced either: the value waits in memory.
+TEST_F(SettingsTest, ABadFileThatCannotBeKeptAsideIsNotOverwritten) {
+    writeText(store::keptAsideFor(file()) / "inside", "a folder in the way");
+    writeText(file(), "not JSON");
+    ServiceRun run(docs.path());
+    Settings settings(run.app());
+    settings.load();
+
+    settings.set("playerCoins", 3);
+    EXPECT_EQ(readText(file()), "not JSON");
+    EXPECT_EQ(settings.get("playerCoins"), 3);
+    EXPECT_EQ(namesIn(docs.path()), (std::vector<std::string>{"settings.json", "settings.json.bad"}));
+    EXPECT_EQ(run.messages("settings").back(),
+              "Couldn't save settings: Couldn't keep the old file aside: Is a directory\t");
+}
+
+// The log shows the start of a long file and its size, never the whole of it.
+TEST_F(SettingsTest, ALongFileIsLoggedInABoundedLine) {
+    const std::string valid = "{\"a\":\"" + std::string(Settings::kMaxFileBytes - 100, 'x') + "\"}";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"valid", valid},
+        {"invalid", valid.substr(0, valid.size() - 1)},
+        {"too large", valid + std::string(200, ' ')},
+        {"valid, cut inside a character", "{\"a\":\"" + std::string(193, 'x') + "\xc3\xa6\xc3\xa6\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeText(dir.path() / "settings.json", c.text);
+        ServiceRun run(dir.path());
+        Settings settings(run.app());
+        settings.load();
+        for (const auto& m : run.messages("settings"))
+            EXPECT_LE(m.size(), 300u) << m.substr(0, 100);
+    }
+
+    TempDir dir;
+    writeText(dir.path() / "settings.json", cases[3].text);
+    ServiceRun run(dir.path());
+    Settings settings(run.app());
+    EXPECT_TRUE(settings.load());
+    EXPECT_EQ(run.messages("settings").front(), "{\"a\":\"" + std::string(193, 'x') + "... (" +
+                                                    std::to_string(cases[3].text.size()) + " bytes)\t")
+        << "cut before the character it would split";
+}
+
+TEST_F(SettingsTest, AValidFileUpToTheLimitLoadsWhole) {
     Json big = Json::object();
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 9000; ++i)
         big["key" + std::to_string(i)] = std::string(100, 'x');
     writeText(file(), big.dump());
-    ASSERT_GT(fs::file_size(file()), 4u << 20);
+    ASSERT_GT(fs::file_size(file()), Settings::kMaxFileBytes * 9 / 10);
+    ASSERT_LE(fs::file_size(file()), Settings::kMaxFileBytes);
     ServiceRun run(docs.path());
     Settings settings(run.app());
 
     EXPECT_TRUE(settings.load());
-    EXPECT_EQ(settings.get("key39999"), std::string(100, 'x'));
+    EXPECT_EQ(settings.get("key8999"), std::string(100, 'x'));
     settings.set("playerCoins", 0);
     big["playerCoins"] = 0;
     EXPECT_EQ(Json::parse(readText(file())), big);
+    EXPECT_EQ(namesIn(docs.path()), std::vector<std::string>{"settings.json"});
 }
 
 // A crash between writing the temporary file and renaming it leaves the old file as it was; the
@@ -122,7 +263,8 @@ TEST_F(SettingsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFileIntact) {
     writeText(file(), old);
     std::string reason;
     ASSERT_TRUE(store::writeTemporary(file(), R"({"playerCoins":0,"memory":{"lev)", reason)) << reason;
-    // ... and here the power went.
+    ASSERT_TRUE(store::writeTemporary(file(), R"({"playerCoins":0,"mem)", reason)) << reason;
+    // ... and here the power went, twice.
 
     ServiceRun run(docs.path());
     Settings settings(run.app());
@@ -132,7 +274,48 @@ TEST_F(SettingsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFileIntact) {
 
     settings.set("playerCoins", 5);
     EXPECT_EQ(readText(file()), R"({"memory":{"level":2},"playerCoins":5})");
-    EXPECT_FALSE(fs::exists(store::temporaryFor(file())));
+    EXPECT_EQ(namesIn(docs.path()), std::vector<std::string>{"settings.json"});
+}
+
+// Whatever lies at the temporary file's names is never written through nor followed: a link
+// there to another file leaves that file as it was.
+TEST_F(SettingsTest, TheTemporaryFileIsNeverWrittenThroughWhatLiesAtItsName) {
+    TempDir elsewhere;
+    const fs::path victim = elsewhere.path() / "victim";
+    const fs::path absent = elsewhere.path() / "absent";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a link to a file", [&](const fs::path& p) { fs::create_symlink(victim, p); }},
+        {"a link to nothing yet", [&](const fs::path& p) { fs::create_symlink(absent, p); }},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a left-over file", [](const fs::path& p) { writeText(p, R"({"left":)"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(victim, "someone else's file");
+        TempDir dir;
+        const fs::path settingsFile = dir.path() / "settings.json";
+        writeText(settingsFile, R"({"playerCoins":0})");
+        fs::path oldName = settingsFile;
+        oldName += ".tmp";
+        c.make(oldName);
+        const auto names = store::temporaryCandidates(settingsFile);
+        for (std::size_t i = 0; i + 1 < names.size(); ++i) // every name but the last is taken
+            c.make(names[i]);
+        ServiceRun run(dir.path());
+        Settings settings(run.app());
+        settings.load();
+
+        settings.set("playerCoins", 2);
+        EXPECT_EQ(readText(settingsFile), R"({"playerCoins":2})");
+        EXPECT_EQ(readText(victim), "someone else's file");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(absent)));
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"settings.json", "settings.json.tmp"}))
+            << "what earlier writes left at the temporary names is removed";
+    }
 }
 
 // When the new content cannot even be written, the old file stays whole and the value is kept in
@@ -140,7 +323,8 @@ TEST_F(SettingsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFileIntact) {
 TEST_F(SettingsTest, AWriteThatFailsKeepsTheOldFileAndTheValueInMemory) {
     const std::string old = R"({"playerCoins":0})";
     writeText(file(), old);
-    fs::create_directory(store::temporaryFor(file())); // the temporary file cannot be made
+    for (const auto& name : store::temporaryCandidates(file())) // the temporary file cannot be made
+        fs::create_directory(name);
     ServiceRun run(docs.path());
     Settings settings(run.app());
     settings.load();
@@ -148,7 +332,7 @@ TEST_F(SettingsTest, AWriteThatFailsKeepsTheOldFileAndTheValueInMemory) {
     settings.set("device_token", "abc");
     EXPECT_EQ(readText(file()), old);
     EXPECT_EQ(settings.get("device_token"), "abc");
-    EXPECT_EQ(run.messages("settings").back(), "Couldn't save settings: Is a directory\t");
+    EXPECT_EQ(run.messages("settings").back(), "Couldn't save settings: File exists\t");
 }
 
 TEST_F(SettingsTest, ClearDeletesTheFileAndKeepsMemoryForTheNextSet) {
