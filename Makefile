@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz fuzz-long bench format format-check clean
+.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz fuzz-long soak bench format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -62,6 +62,13 @@ fuzz: sanitized
 
 fuzz-long:
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_LONG_SECONDS)
+
+# The long robustness run, not part of `make test` (CI keeps the short toddler tests): a toddler
+# over every screen, 10^6 events in the sanitizer build and 10 hours of app time in the main one,
+# its memory watched (scripts/soak.sh; SOAK_EVENTS, SOAK_SEEDS and SOAK_HOURS change the figures).
+soak: assets $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target nobbelo
+	BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) scripts/soak.sh
 
 # The README's pictures: the tour in a real window (a virtual one when there is no display) on the
 # fixed clock, so that a busy machine takes the same pictures; each

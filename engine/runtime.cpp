@@ -2,6 +2,7 @@
 
 #include "engine/drawn_tree.h"
 #include "engine/errors.h"
+#include "engine/tween_group.h"
 
 #include <cstdio>
 #include <fstream>
@@ -234,8 +235,35 @@ std::vector<InputEvent> Runtime::playScript(double t) {
     return std::move(out.input);
 }
 
+namespace {
+
+std::size_t objectsIn(const Group& g) {
+    std::size_t n = g.children().size();
+    for (const auto& c : g.children())
+        if (c->kind() == DisplayKind::Group) n += objectsIn(static_cast<const Group&>(*c));
+    return n;
+}
+
+} // namespace
+
+// Beside the picture, what a long run watches for growth: every object of the tree, drawn or not,
+// the timers, transitions and tweens under way, the frame and touch listeners, the channels playing.
+Json Runtime::counts() const {
+    int channels = 0;
+    for (int c = 1; c <= Audio::kChannels; ++c)
+        channels += audio_.isChannelActive(c) ? 1 : 0;
+    return {{"objects", objectsIn(*stage_)},
+            {"timers", timers_.size()},
+            {"transitions", transitions_.size()},
+            {"tweens", Tween::existing()},
+            {"frameListeners", frame_.size()},
+            {"touchListeners", touches_.appTouchListeners.size() + touches_.appTapListeners.size()},
+            {"channels", channels}};
+}
+
 void Runtime::dumpTree() {
-    if (trace_.enabled()) trace_.write("tree", {{"objects", drawnObjects(*stage_, video_)}});
+    if (trace_.enabled())
+        trace_.write("tree", {{"objects", drawnObjects(*stage_, video_)}, {"counts", counts()}});
 }
 
 void Runtime::advanceSprites(Group& g, double t) {

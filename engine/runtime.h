@@ -135,8 +135,9 @@ private:
     // Runs the script's due commands; returns the input they make for this frame.
     std::vector<InputEvent> playScript(double now);
     void takeScreenshot(const std::string& name);
-    // One trace line listing what the screen shows (drawn_tree.h).
+    // One trace line listing what the screen shows (drawn_tree.h) and how much is alive.
     void dumpTree();
+    Json counts() const;
     void advanceSprites(Group& g, double now);
 
     std::unique_ptr<Backend> backend_;

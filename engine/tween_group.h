@@ -133,8 +133,18 @@ public:
     };
     Tween(Key, TweenTargetRef target, double durationMs, TweenValues values);
 
+    // How many tweens exist in the process, in a group or held by someone: what a long run
+    // watches to tell tweens left behind.
+    static std::size_t existing() { return Counted::count; }
+
 private:
     friend class TweenGroup;
+    struct Counted {
+        Counted() { ++count; }
+        Counted(const Counted&) { ++count; }
+        ~Counted() { --count; }
+        static inline std::size_t count = 0;
+    };
     struct Var {
         std::string name;
         double to, from = 0;
@@ -155,6 +165,7 @@ private:
     std::weak_ptr<TweenGroup::State> group_; // set when it joins a group
     std::uint64_t order_ = 0;                // when it joined: lower is older
     bool inited_ = false, paused_ = false, stopped_ = false, finished_ = false;
+    Counted counted_;
 };
 
 } // namespace engine

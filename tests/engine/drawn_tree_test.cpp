@@ -1,6 +1,7 @@
 // The screen dump: which objects it lists, in which order, and where it says they are.
 #include "engine/drawn_tree.h"
 #include "engine/script.h"
+#include "engine/tween_group.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -252,4 +253,35 @@ TEST(DrawnTree, TheScriptsDumpWritesOneTreeLine) {
     EXPECT_EQ(trees[0]["objects"][0]["x"], 100); // the frame on screen when the dump runs
     EXPECT_EQ(trees[1]["objects"][0]["x"], 200);
     EXPECT_GE(trees[0]["t"].get<double>(), 100);
+}
+
+// Beside the picture, the dump counts what a long run watches for growth, drawn or not: a timer
+// adds a hidden group of two, a timer, a transition and a tween between the two dumps, and the
+// tween left behind in its group still counts.
+TEST(DrawnTree, TheScriptsDumpCountsWhatIsAlive) {
+    SimRuntime sim;
+    TweenGroup tweens;
+    sim->startTimer(50, [&] {
+        auto g = sim->newGroup();
+        g->isVisible = false;
+        auto r = sim->newRect(0, 0, 10, 10, g.get());
+        sim->newRect(0, 0, 10, 10, g.get());
+        sim->startTimer(10000, [] {});
+        TransitionParams move;
+        move.to = {{Prop::X, 50}};
+        move.time = 1000;
+        sim->transitionTo(r, move);
+        tweens.to(r, 1000, {{"y", 50}});
+    });
+    sim->setScript(parseScript("wait 20\ndump\nwait 100\ndump\nquit\n"));
+    EXPECT_EQ(sim->run(), 0);
+    const auto trees = sim.trace("tree");
+    ASSERT_EQ(trees.size(), 2u);
+    const Json& before = trees[0]["counts"];
+    const Json& after = trees[1]["counts"];
+    for (const auto& [name, grown] : std::vector<std::pair<std::string, int>>{
+             {"objects", 3}, {"timers", 0}, {"transitions", 1}, {"tweens", 1}, {"channels", 0}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(after[name].get<int>() - before[name].get<int>(), grown);
+    }
 }
