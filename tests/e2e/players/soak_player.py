@@ -43,6 +43,9 @@ LANGUAGES = ["dk", "se", "no"]
 FRAME_MS = 1000 / 60
 FRAMES_PER_LOOK = 60  # a dump every second of the app's time
 MAX_FINGERS = 5
+# A screen the toddler cannot leave for this long holds it: the exit, the back key and every other
+# way out are pressed many times a minute.
+STUCK_MS = 5 * 60 * 1000
 SANITIZER = re.compile(r"ERROR: \w+Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 # Where the menus answer without being seen: the middle of home and of the carousel, the game
 # buttons around the poster.
@@ -57,8 +60,11 @@ class Run:
     """One headless run of the app, streamed: input goes in as it is made, the trace is read as it
     comes, and only what the soak needs of it is kept."""
 
-    def __init__(self, binary, assets, language, seed, record=None):
-        self.record = open("%s/seed-%d-%s.txt" % (record, seed, language), "w") if record else None
+    def __init__(self, binary, assets, language, seed, record=None, part=0):
+        name = "seed-%d-%s%s.txt" % (seed, language, "-%d" % part if part else "")
+        self.record = open(os.path.join(record, name), "w") if record else None
+        self.changed_at = 0  # app time of the last change of scene
+
         command = [binary, "--headless", "--script", "-", "--trace", "-", "--seed", str(seed),
                    "--language", language, "--assets", assets]
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -126,8 +132,10 @@ class Run:
             if '"ev":"tree"' in text:
                 self.trees.put(json.loads(text))
             elif '"ev":"scene"' in text:
-                self.scene = json.loads(text)["name"]
+                line = json.loads(text)
+                self.scene = line["name"]
                 self.shown[self.scene] += 1
+                self.changed_at = line["t"]
             elif '"ev":"error"' in text:
                 self.errors.append(json.loads(text).get("text", ""))
             elif '"ev":"url"' in text:
@@ -292,41 +300,52 @@ def ended(run, toddler, seed):
 
 
 def soak_events(binary, assets, seed, budget, language, record):
-    """One run of `budget` events; the largest count of each kind per screen in the first and the
-    last quarter of the events."""
+    """Runs of `budget` events in all; the largest count of each kind per screen in the first and
+    the last quarter of the events, and the screens the toddler could not leave. A screen held for
+    STUCK_MS is reported, and the app is started again to go on with the rest of the events."""
     rng = random.Random(seed)
     toddler = Toddler(rng)
-    run = Run(binary, assets, language, seed, record)
     quarters = {"first": collections.defaultdict(dict), "last": collections.defaultdict(dict)}
+    shown, stuck = collections.Counter(), []
+    app_ms = cpu = 0
     frame = 0
     start = time.monotonic()
-    try:
-        toddler.see(run.look()["objects"])
-        while toddler.events < budget:
-            run.send(second_of_input(toddler, frame))
-            frame += FRAMES_PER_LOOK
-            tree = run.look()
-            check(run, toddler, seed)
-            toddler.see(tree["objects"])
-            share = toddler.events / budget
-            quarter = "first" if share < 0.25 else "last" if share >= 0.75 else None
-            if quarter and run.scene:
-                most = quarters[quarter][run.scene]
-                for name in COUNTS:
-                    most[name] = max(most.get(name, 0), tree["counts"][name])
-        run.send(toddler.lift_all() + ["wait 30000"])
-        run.look()
-        cpu = run.cpu_s()
-    except AppEnded:
-        raise ended(run, toddler, seed) from None
-    code = run.finish()
-    check(run, toddler, seed)
-    if code != 0:
-        raise Fault("the app ended with exit code %d at the end of seed %d; its last log lines:\n    %s"
-                    % (code, seed, "\n    ".join(run.log_tail)))
+    while toddler.events < budget:
+        run = Run(binary, assets, language, seed, record, part=len(stuck))
+        try:
+            toddler.see(run.look()["objects"])
+            while toddler.events < budget:
+                run.send(second_of_input(toddler, frame))
+                frame += FRAMES_PER_LOOK
+                tree = run.look()
+                check(run, toddler, seed)
+                toddler.see(tree["objects"])
+                share = toddler.events / budget
+                quarter = "first" if share < 0.25 else "last" if share >= 0.75 else None
+                if quarter and run.scene:
+                    most = quarters[quarter][run.scene]
+                    for name in COUNTS:
+                        most[name] = max(most.get(name, 0), tree["counts"][name])
+                if run.now - run.changed_at >= STUCK_MS:
+                    stuck.append("seed %d (%s, run %d of the seed): held on %s from %.0f ms of app time to %.0f ms"
+                                 " (event %d of the seed)"
+                                 % (seed, language, len(stuck), run.scene, run.changed_at, run.now, toddler.events))
+                    break
+            run.send(toddler.lift_all() + ["wait 30000"])
+            run.look()
+            cpu += run.cpu_s()
+        except AppEnded:
+            raise ended(run, toddler, seed) from None
+        code = run.finish()
+        check(run, toddler, seed)
+        if code != 0:
+            raise Fault("the app ended with exit code %d at the end of seed %d; its last log lines:\n    %s"
+                        % (code, seed, "\n    ".join(run.log_tail)))
+        app_ms += run.now
+        shown.update(run.shown)
     wall = time.monotonic() - start
-    return {"seed": seed, "language": language, "events": toddler.events, "app_ms": run.now, "wall_s": wall, "cpu_s": cpu,
-            "shown": dict(run.shown), "quarters": quarters}
+    return {"seed": seed, "language": language, "events": toddler.events, "app_ms": app_ms, "wall_s": wall,
+            "cpu_s": cpu, "shown": dict(shown), "quarters": quarters, "stuck": stuck}
 
 
 def grew(first, last):
@@ -348,6 +367,9 @@ def events_mode(args):
             print("seed %d: FAULT %s" % (seed, fault), flush=True)
             continue
         results.append(r)
+        for held in r["stuck"]:
+            failures.append(held)
+            print("STUCK " + held, flush=True)
         print("seed %d (%s): %d events, %.0f s of app time in %.0f s (%.1fx), %.0f s of processor time (%.1fx);"
               " screens shown: %s"
               % (seed, language, r["events"], r["app_ms"] / 1000, r["wall_s"], r["app_ms"] / 1000 / r["wall_s"],
@@ -379,6 +401,7 @@ def rss_mode(args):
     run = Run(args.binary, args.assets, "dk", seed, args.record)
     hour_ms = 3600 * 1000
     rss = []  # at the end of each hour of app time
+    longest = (0, None, 0)  # the longest stay on one screen: its length, the screen, its start
     frame = 0
     start = time.monotonic()
     try:
@@ -388,6 +411,8 @@ def rss_mode(args):
             frame += FRAMES_PER_LOOK
             toddler.see(run.look()["objects"])
             check(run, toddler, seed)
+            if run.now - run.changed_at > longest[0]:
+                longest = (run.now - run.changed_at, run.scene, run.changed_at)
             if run.now >= (len(rss) + 1) * hour_ms:
                 rss.append(run.rss_kb())
                 wall = time.monotonic() - start
@@ -403,7 +428,10 @@ def rss_mode(args):
     change = (rss[-1] - rss[0]) / rss[0]
     print("RSS at the end %d kB, at the end of the first hour %d kB: %+.1f%%; exit code %d"
           % (rss[-1], rss[0], 100 * change, code))
-    return 0 if abs(change) <= 0.05 and code == 0 else 1
+    held = longest[0] >= STUCK_MS
+    print("%slongest on one screen: %.0f s on %s from %.0f ms of app time"
+          % ("STUCK " if held else "", longest[0] / 1000, longest[1], longest[2]))
+    return 0 if abs(change) <= 0.05 and code == 0 and not held else 1
 
 
 def main():
