@@ -1,9 +1,12 @@
 #include "app/frame/app.h"
 
+#include "app/frame/letterbox.h"
+
 namespace app {
 
 App::App(engine::Runtime& rt, AppConfig config, Pelko& pelko)
-    : rt_(rt), config_(std::move(config)), logger_(rt.trace()), pelko_(pelko) {}
+    : rt_(rt), config_(std::move(config)), logger_(rt.trace()), pelko_(pelko),
+      letterbox_(std::make_unique<Letterbox>(*this)) {}
 
 App::~App() {
     close();

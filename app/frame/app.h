@@ -1,6 +1,6 @@
 // The app on a runtime: the app's one random generator, its logger, the frame-sequence stepper, the
-// module registry, the reload capture, the scene-change announcement, and the namespace record
-// `pelko` it is handed. Every scene and service is given the App by reference; there are no
+// module registry, the reload capture, the scene-change announcement, the letterbox, and the
+// namespace record `pelko` it is handed. Every scene and service is given the App by reference; there are no
 // globals, so a test can make one app after another.
 //
 // The App is the bottom of the app: it knows the namespace record by name only. The start-up layer
@@ -16,12 +16,14 @@
 #include "engine/runtime.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace app {
 
 struct Pelko; // app/startup/pelko.h
+class Letterbox;
 
 class App {
 public:
@@ -67,6 +69,7 @@ private:
     engine::ListenerList<const std::string&> sceneChanges_;
     JobContext jobs_;
     Pelko& pelko_;
+    std::unique_ptr<Letterbox> letterbox_; // its frame listener is one of the app's jobs
 };
 
 } // namespace app

@@ -61,6 +61,30 @@ Hud::Hud(App& app) : app_(app), layer_(engine::Group::create()) {
 
     addEventListener(app, this, appWide, "enterFrame",
                      listener([this](const engine::FrameEvent& e) { animateScales(e); }));
+    layerSize_ = {screen.width, screen.height};
+    addEventListener(app, this, appWide, "resize",
+                     listener([this](const engine::Event&) { followScreen(); }));
+}
+
+void Hud::followScreen() {
+    const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
+    const engine::Point grown{screen.width - layerSize_.x, screen.height - layerSize_.y};
+    const engine::Point kept{layer_->x - screen.xMin, layer_->y - screen.yMin};
+    layer_->x = screen.xMin;
+    layer_->y = screen.yMin;
+    layerSize_ = {screen.width, screen.height};
+
+    const auto& music = music_->view();
+    if (music->x == musicHome_.x && music->y == musicHome_.y) music->x += grown.x;
+    musicHome_.x += grown.x;
+    info_->followEdges(kept);
+    characters_->followEdges(grown);
+    gate_->followEdges(kept);
+    for (const engine::DisplayRef& ref : {celebration_.badge, celebration_.godray})
+        if (auto picture = ref.lock()) {
+            picture->x += kept.x;
+            picture->y += kept.y;
+        }
 }
 
 Hud::~Hud() {

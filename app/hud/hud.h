@@ -123,6 +123,9 @@ private:
     };
     void animateScales(const engine::FrameEvent& e);
     void startParticle(double cx, double cy);
+    // After a resize: the layer follows the visible screen's corner, the buttons and the characters
+    // their edges, and what is centred on the content keeps its place on screen.
+    void followScreen();
 
     App& app_;
     std::shared_ptr<engine::Group> layer_;
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<hud::ParentalGate> gate_;
     std::unique_ptr<Bubbles> bubbles_;
     engine::Point musicHome_, exitHome_;
+    engine::Point layerSize_; // the visible screen's width and height the layer is laid out for
     std::vector<ScaleAnimation> scales_;
     std::optional<double> lastFrameTime_;
     Celebration celebration_;

@@ -75,6 +75,7 @@ void Characters::transition(std::size_t who, bool in) {
     cancelTransition(who);
     if (in) c.view->isVisible = true; // going out it stays visible, off screen
     const engine::Point target = in ? c.in : c.out;
+    c.goingIn = in;
     idle(who);
     Transition move;
     move.to = {{"x", target.x}, {"y", target.y}};
@@ -85,6 +86,18 @@ void Characters::transition(std::size_t who, bool in) {
         if (in) entranceEnded(who);
     };
     c.currentTrans = startTransition(app_, c.view, std::move(move), this);
+}
+
+void Characters::followEdges(engine::Point grown) {
+    for (std::size_t who : {kDolphin, kDira}) {
+        Character& c = characters_[who];
+        const engine::Point by{who == kDira ? grown.x : 0, grown.y};
+        for (engine::Point* p : {&c.in, &c.out})
+            *p = {p->x + by.x, p->y + by.y};
+        c.view->x += by.x;
+        c.view->y += by.y;
+        if (c.currentTrans) transition(who, c.goingIn);
+    }
 }
 
 void Characters::entranceEnded(std::size_t who) {

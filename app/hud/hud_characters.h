@@ -80,6 +80,10 @@ public:
     void setCharacterTouchCallback(const std::string& character, CharacterTouchCallback callback,
                                    const JobContext& context);
 
+    // After a resize: both keep to the bottom edge, Dira to the right one as well; a character on its
+    // way sets off again for its new place.
+    void followEdges(engine::Point grown);
+
     // What each character is on screen: its sprite, or an empty stand-in when its sheet is missing.
     const engine::DisplayPtr& dolphinView() const { return characters_[kDolphin].view; }
     const engine::DisplayPtr& diraView() const { return characters_[kDira].view; }
@@ -97,6 +101,7 @@ private:
         engine::Point in{}, out{};
         engine::TimerHandle idleTimer{};
         engine::TransitionHandle currentTrans{};
+        bool goingIn = false; // where currentTrans takes it
         CharacterTouchCallback touchCallback{};
     };
 

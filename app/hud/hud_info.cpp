@@ -18,16 +18,30 @@ InfoButton::InfoButton(App& app) : HudPiece(app, "info"), button_(engine::Group:
 }
 
 void InfoButton::show(const std::string& position) {
+    const double x = button_->x, y = button_->y;
+    place(position);
+    const bool moved = x != button_->x || y != button_->y;
+    if (button_->isVisible && !moved) return;
+    popIn(button_);
+}
+
+void InfoButton::place(const std::string& position) {
     const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
     const double w = button_->width(), h = button_->height();
     const bool bottom = position == "bottom";
-    const double x = bottom ? w / 2 + 4 : screen.width - 75;
-    const double y = bottom ? screen.height - h / 2 - 4 : h / 2 + 4;
-    const bool moved = x != button_->x || y != button_->y;
-    button_->x = x;
-    button_->y = y;
-    if (button_->isVisible && !moved) return;
-    popIn(button_);
+    button_->x = bottom ? w / 2 + 4 : screen.width - 75;
+    button_->y = bottom ? screen.height - h / 2 - 4 : h / 2 + 4;
+    position_ = position;
+}
+
+void InfoButton::followEdges(engine::Point kept) {
+    if (position_) place(*position_);
+    if (!page_) return;
+    for (const auto& ref : {page_->backdrop, page_->picture})
+        if (auto o = ref.lock()) {
+            o->x += kept.x;
+            o->y += kept.y;
+        }
 }
 
 void InfoButton::hide(bool immediately) {

@@ -7,6 +7,7 @@
 #include "engine/display.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -24,6 +25,9 @@ public:
     // "bottom": bottom-left corner; anything else ("top"): at the top, left of the music button.
     void show(const std::string& position);
     void hide(bool immediately = false);
+    // After a resize: the button goes to its corner again, the open page keeps its place on screen
+    // (`kept`, in layer points, makes up for the layer's move).
+    void followEdges(engine::Point kept);
 
     // From its opening to the end of its closing; the page's key handler exists just as long.
     bool isPageOpen() const { return page_ != nullptr; }
@@ -31,6 +35,7 @@ public:
 
 private:
     bool touch(engine::TouchEvent& e);
+    void place(const std::string& position);
     void openPage();
     void closePage();
     void pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete);
@@ -43,6 +48,7 @@ private:
     };
     std::unique_ptr<Page> page_;
     bool closing_ = false;
+    std::optional<std::string> position_; // where show() put the button last
 };
 
 } // namespace app::hud

@@ -128,6 +128,16 @@ void ParentalGate::build(Opening& o) {
     o.back = picture("images/hud/back-button.png", 41, 42, 41 / 2.0 + 4, 42 / 2.0 + 4, true);
 }
 
+void ParentalGate::followEdges(engine::Point kept) {
+    if (!open_) return;
+    Opening& o = *open_;
+    for (const auto& picture : {o.backdrop, o.headline, o.boxBegin, o.boxSwipe, o.boxComplete, o.direction})
+        if (picture) {
+            picture->x += kept.x;
+            picture->y += kept.y;
+        }
+}
+
 // [SECTION] The gesture
 
 bool ParentalGate::gesture(engine::TouchEvent& e) {

@@ -34,6 +34,9 @@ public:
     // open closes first, as cancelled, so that its opening too gets its one callback.
     void show(std::function<void()> successCallback, std::function<void()> cancelCallback);
     bool isOpen() const { return open_ != nullptr; }
+    // After a resize: the open gate keeps its place on screen (`kept`, in layer points, makes up for
+    // the layer's move); its back button stays in the corner.
+    void followEdges(engine::Point kept);
 
     // The data manager's interface: show(). The HUD's own showParentalGate also sends the
     // characters off screen.

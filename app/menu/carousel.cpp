@@ -52,12 +52,21 @@ void Carousel::build(const engine::Json& rotation) {
         addPage(id, pages_.empty(), rotation);
     wrapRing(false);
 
-    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
-    swipeArea_ = app().rt().newRect(kCx, kCy, b.width, b.height, &scene_.view());
+    swipeArea_ = app().rt().newRect(kCx, kCy, 0, 0, &scene_.view());
     swipeArea_->alpha = 0;
     swipeArea_->name = "swipe_area";
+    fitSwipeArea();
     addEventListener(app(), &scene_, swipeArea_, "touch",
                      listener([this](engine::TouchEvent& e) { return swipe(e); }));
+    addEventListener(app(), &scene_, appWide, "resize",
+                     listener([this](const engine::Event&) { fitSwipeArea(); }));
+}
+
+// The whole visible screen, centred on the content.
+void Carousel::fitSwipeArea() {
+    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
+    swipeArea_->setWidth(b.width);
+    swipeArea_->setHeight(b.height);
 }
 
 void Carousel::takeTouches() {

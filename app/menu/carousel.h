@@ -60,6 +60,7 @@ public:
 
 private:
     void addPage(const std::string& packageId, bool first, const engine::Json& rotation);
+    void fitSwipeArea();
     void wrapRing(bool reverse);
     std::size_t centredIndex() const;
     void speakCentredName(const Page& page);

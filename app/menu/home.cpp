@@ -43,7 +43,6 @@ void Home::drawLooks(Fish& f) {
 
 void Home::create(const engine::Json& params) {
     engine::Runtime& rt = app().rt();
-    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
     const std::string& lang = app().pelko().LANGUAGE;
 
     splash_ = std::make_unique<Splash>(app());
@@ -105,14 +104,22 @@ void Home::create(const engine::Json& params) {
     skorvelIcon_ =
         newImageAtOriginalSize(app(), "images_" + lang + "/menu/home-skorvel-icon-" + lang + ".png", &view());
     if (skorvelIcon_) {
-        skorvelIcon_->x = b.xMax - skorvelIcon_->width() / 2 + 8;
-        skorvelIcon_->y = b.yMax - skorvelIcon_->height() / 2 + 8;
+        placeSkorvelIcon();
+        addEventListener(app(), this, appWide, "resize",
+                         listener([this](const engine::Event&) { placeSkorvelIcon(); }));
         addEventListener(app(), this, skorvelIcon_, "tap", listener([this](engine::TapEvent&) {
                              if (app().pelko().datamanager)
                                  app().pelko().datamanager->openSkorvelPageInAppStore();
                              return true;
                          }));
     }
+}
+
+// In the bottom-right corner of the visible screen, a little over its edges.
+void Home::placeSkorvelIcon() {
+    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
+    skorvelIcon_->x = b.xMax - skorvelIcon_->width() / 2 + 8;
+    skorvelIcon_->y = b.yMax - skorvelIcon_->height() / 2 + 8;
 }
 
 void Home::addFish(const std::string& sequence) {

@@ -53,6 +53,7 @@ protected:
     void dispose() override;
 
 private:
+    void placeSkorvelIcon();
     void addFish(const std::string& sequence);
     void drawLooks(Fish& f);
     void moveFish(const engine::FrameEvent& e);

@@ -3,6 +3,7 @@
 
 #include "app/frame/app.h"
 #include "app/frame/jobs.h"
+#include "app/frame/letterbox.h"
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/hud/hud.h"
@@ -24,9 +25,11 @@ namespace app {
 LOG_MODULE("main") // the name start-up's log lines have always carried
 namespace {
 
+// The visible screen, margins included as far as the backgrounds reach (the letterbox's black bars
+// take what lies beyond).
 ScreenBounds screenBounds(const engine::ScreenMetrics& m) {
     const double W = m.content.width, H = m.content.height;
-    const double ox = m.originX, oy = m.originY;
+    const auto [ox, oy] = visibleOrigin(m);
     return {ox, std::abs(ox) + W, oy, std::abs(oy) + H, 2 * std::abs(ox) + W, 2 * std::abs(oy) + H};
 }
 
@@ -91,8 +94,12 @@ void startUp(App& app) {
     // 2, 3. The namespace (AppRoot holds it) and the configured language.
     p.APP_LANGUAGE = app.config().language;
     p.LANGUAGE = p.APP_LANGUAGE;
-    // 4. The visible screen, margins included.
+    // 4. The visible screen, margins included; again whenever the window changes its size, before
+    //    anything else hears of it.
     p.SCREEN_BOUNDS = screenBounds(rt.screen());
+    addEventListener(app, &app.jobs(), appWide, "resize", listener([&app](const engine::Event&) {
+                         app.pelko().SCREEN_BOUNDS = screenBounds(app.rt().screen());
+                     }));
     // 5. JSON (engine::Json), easings (engine::easing) and named events (engine::Event) are the
     //    engine's, available to every module through its headers.
     // 6. "android" on Android, "ios" everywhere else.
