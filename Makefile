@@ -81,7 +81,8 @@ screenshots: assets
 	    --documents $(BUILD)/screenshots/documents > $(BUILD)/screenshots.log 2>&1 \
 	    || { tail -n 20 $(BUILD)/screenshots.log; exit 1; }
 	@mkdir -p docs/screenshots
-	@for name in 01-language 02-splash 03-home 04-carousel 05-carousel-flicked 06-game-select 07-game; do \
+	@for name in 01-language 02-splash 03-home 04-carousel 05-carousel-flicked 06-game-select 07-shapes \
+	        09-sing-along 10-memory; do \
 	    ffmpeg -loglevel error -y -i $(BUILD)/screenshots/$$name.png -vf scale=568:320:flags=area -pred mixed \
 	        docs/screenshots/$$name.png || exit 1; \
 	    echo "docs/screenshots/$$name.png"; \

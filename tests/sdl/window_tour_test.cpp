@@ -2,8 +2,9 @@
 // screenshot of each: in a real window on the fixed clock, and headless, where the same renderer
 // code draws in memory. Every picture must be there, show more than one colour, and show the
 // generated pack's placeholder art at a few points that nothing moving covers. On the fixed clock
-// a busy machine shows the same frames as an idle one, and the headless pictures are the window's.
-// The pictures stay in the test temp folder for a look by eye.
+// a busy machine shows the same frames as an idle one, and the headless pictures are the window's,
+// except where a video plays (see `Shot::video`). The pictures stay in the test temp folder for a
+// look by eye.
 #include "engine/bitmap.h"
 #include "engine/json.h"
 #include "tests/sdl/sdl_window.h"
@@ -13,11 +14,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -45,9 +48,19 @@ struct Probe {
     double spread = 10;
 };
 
+// A box in content points.
+struct Area {
+    double xMin, yMin, xMax, yMax;
+};
+
 struct Shot {
     const char* name;
     std::vector<Probe> probes;
+    // Where a video plays. Its pictures come from a decoder that keeps to the wall clock, not to the
+    // fixed one, so two window runs show different pictures of it; headless, the painter draws the
+    // video's box black. The runs are compared outside this box only; inside it, a window must show
+    // the video's pictures and a headless run the black box (which tells that the box is right).
+    std::optional<Area> video = std::nullopt;
 };
 
 // Colours measured from the generated pack, named after what paints them. Points keep away from
@@ -71,6 +84,14 @@ const Rgb kStarLabel{249, 168, 37};       // #f9a825
 const Rgb kZoomedBearSky{161, 219, 255};  // the bear poster's sky, #8fd3ff to #e0f6ff
 const Rgb kShapesBackdrop{180, 102, 197}; // the shape game's background, #ce93d8 to #8e24aa
 const Rgb kShapesLowerBg{165, 79, 188};   // the same, lower down
+const Rgb kPieceQuestion{237, 230, 223};  // a shape piece's question mark, its disc white at 85%
+const Rgb kSingBackdrop{71, 40, 161};     // the sing-along's background, #5e35b1 to #311b92
+const Rgb kTvFrame{232, 91, 8};           // the TV frame, #ffb74d to #e65100, at its bottom
+const Rgb kCowbell{255, 178, 39};         // the cowbell, #ffd54f to #ff8f00 across, in the middle
+const Rgb kMemoryBackdrop{255, 208, 110}; // the memory game's background, #ffe082 to #ffb74d
+const Rgb kGreenCardBack{46, 204, 113};   // the easy level's card back, #2ecc71
+const Rgb kPictureGround{240, 244, 238};  // every memory picture's pale ground is within 15 of it
+                                          // (#ffebee, #e8f5e9, #e3f2fd, #fff8e1)
 
 const std::vector<Probe> kHome{{"sea, left", 100, 20, kHomeSea},
                                {"sea, right", 380, 20, kHomeSea},
@@ -110,12 +131,26 @@ const std::vector<Shot> kShots{
       {"middle label bar, right", 325, 215, kForestLabel, 5},
       {"right poster's label bar", 450, 215, kSpiderLabel, 8}}},
     {"06-game-select", kGameSelect},
-    // The shape game, its board sliding in from the right: the background shows on the left.
-    {"07-game",
+    // The shape game: the first piece held by a finger on its way up to the board, its question
+    // mark (the same on every piece) where the finger has carried it.
+    {"07-shapes",
      {{"background, left edge", -20, 120, kShapesBackdrop},
-      {"background, lower left", -20, 200, kShapesLowerBg}}},
+      {"background, lower left", -20, 200, kShapesLowerBg},
+      {"the piece's question mark, at the finger", 300, 200, kPieceQuestion, 5}}},
     {"08-game-select-again", kGameSelect},
-    {"09-home-again", kHome},
+    // The sing-along with its video playing inside the TV frame, the instruments above and below.
+    {"09-sing-along",
+     {{"background, left edge", -20, 160, kSingBackdrop},
+      {"TV frame below the video", 240, 240, kTvFrame, 5},
+      {"cowbell", 120, 27, kCowbell, 3}},
+     Area{81.5, 84, 400.5, 230}},
+    // The memory game's easy level, a card turning up: the face of the top left card, the backs of
+    // the others.
+    {"10-memory",
+     {{"background, left edge", -20, 120, kMemoryBackdrop},
+      {"top left card's face, above its picture", 190, 48, kPictureGround, 3},
+      {"bottom right card's back, above its mark", 290, 170, kGreenCardBack, 3}}},
+    {"11-home-again", kHome},
 };
 
 Rgb colourAround(const engine::Bitmap& shot, const engine::ScreenMetrics& m, const Probe& p) {
@@ -177,7 +212,8 @@ testing::AssertionResult runTour(const std::string& name, const std::string& mod
     fs::create_directories(dir);
     const std::string log = (dir / "run.log").string(), trace = (dir / "trace.jsonl").string();
     const bool headless = mode.find("--headless") != std::string::npos;
-    // The bound only keeps a broken build from hanging the suite; the tour takes about 40 s.
+    // The bound only keeps a broken build from hanging the suite; the tour is some 46 s of the
+    // app's time, about 80 s in a window under Xvfb on a busy machine.
     const std::string command =
         std::string(headless ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") + "timeout -k 5 600 '" +
         NOBBELO_BINARY + "' " + mode + " --window 1136x640 --language all --seed 7 --script '" +
@@ -207,8 +243,40 @@ std::shared_ptr<engine::Bitmap> loadShot(const fs::path& dir, const Shot& shot) 
 
 const engine::ScreenMetrics kScreen = engine::ScreenMetrics::fit(1136, 640, {480, 320});
 
-// Every screenshot of a run is there, at the window's size, not blank, with the art at its probes.
-void expectThePacksArt(const fs::path& dir) {
+// A box of the screenshot's pixels, the last row and column excluded.
+struct PixelBox {
+    int xMin, yMin, xMax, yMax;
+    bool contains(int x, int y) const { return x >= xMin && x < xMax && y >= yMin && y < yMax; }
+};
+
+// The pixels of a content box grown by `margin` points on every side (shrunk where it is negative):
+// the pixels along a video's edges are filtered with what lies beside it.
+PixelBox pixelsOf(const Area& a, double margin) {
+    const auto px = [](double x) { return int(std::lround((x - kScreen.originX) * kScreen.pixelsPerPoint)); };
+    const auto py = [](double y) { return int(std::lround((y - kScreen.originY) * kScreen.pixelsPerPoint)); };
+    return {px(a.xMin - margin), py(a.yMin - margin), px(a.xMax + margin), py(a.yMax + margin)};
+}
+
+constexpr double kVideoEdge = 2; // points along a video's edges that neither side may claim
+
+// The share of a box's pixels that are near black.
+double shareNearBlack(const engine::Bitmap& shot, const PixelBox& box) {
+    std::size_t sampled = 0, dark = 0;
+    for (int y = std::max(box.yMin, 0); y < std::min(box.yMax, shot.height()); ++y) {
+        for (int x = std::max(box.xMin, 0); x < std::min(box.xMax, shot.width()); ++x) {
+            const std::uint8_t* p = shot.pixels() + (std::size_t(y) * shot.width() + x) * 4;
+            ++sampled;
+            if (std::max({p[0], p[1], p[2]}) < 32) ++dark;
+        }
+    }
+    return sampled ? double(dark) / double(sampled) : 1;
+}
+
+enum class Drawn { InAWindow, Headless };
+
+// Every screenshot of a run is there, at the window's size, not blank, with the art at its probes,
+// and a video where it plays: its pictures in a window, the black box that stands for it headless.
+void expectThePacksArt(const fs::path& dir, Drawn drawn) {
     for (const Shot& shot : kShots) {
         SCOPED_TRACE(shot.name);
         const auto picture = loadShot(dir, shot);
@@ -222,22 +290,35 @@ void expectThePacksArt(const fs::path& dir) {
         for (const Probe& p : shot.probes)
             EXPECT_TRUE(near(colourAround(*picture, kScreen, p), p.colour, 30))
                 << p.what << " at " << p.x << ", " << p.y;
+        if (!shot.video) continue;
+        // The pack's videos are lightened all over: no picture of theirs is dark anywhere.
+        const double dark = shareNearBlack(*picture, pixelsOf(*shot.video, -kVideoEdge));
+        if (drawn == Drawn::InAWindow)
+            EXPECT_LT(dark, 0.05) << "the video's box is black: no picture of the video shows";
+        else
+            EXPECT_GT(dark, 0.99) << "the video's box is not where headless draws it black";
     }
 }
 
-// The share of pixels where two pictures of the same size differ clearly on some channel.
-double shareThatDiffers(const engine::Bitmap& a, const engine::Bitmap& b) {
-    const std::size_t n = std::size_t(a.width()) * a.height();
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            if (std::abs(a.pixels()[i * 4 + k] - b.pixels()[i * 4 + k]) > 40) {
-                ++differ;
-                break;
+// The share of pixels, outside `leftOut` where there is one, where two pictures of the same size
+// differ clearly on some channel.
+double shareThatDiffers(const engine::Bitmap& a, const engine::Bitmap& b,
+                        const std::optional<PixelBox>& leftOut) {
+    std::size_t compared = 0, differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (leftOut && leftOut->contains(x, y)) continue;
+            const std::size_t i = std::size_t(y) * a.width() + x;
+            ++compared;
+            for (int k = 0; k < 3; ++k) {
+                if (std::abs(a.pixels()[i * 4 + k] - b.pixels()[i * 4 + k]) > 40) {
+                    ++differ;
+                    break;
+                }
             }
         }
     }
-    return n ? double(differ) / double(n) : 1;
+    return compared ? double(differ) / double(compared) : 1;
 }
 
 // Each screenshot of one run against the same of another: no more than `share` of the pixels may
@@ -252,7 +333,10 @@ void expectTheSamePictures(const fs::path& a, const fs::path& b, double share) {
         }
         ASSERT_EQ(first->width(), second->width());
         ASSERT_EQ(first->height(), second->height());
-        EXPECT_LE(shareThatDiffers(*first, *second), share) << a << " against " << b;
+        // A video's own pictures are left out: see `Shot::video`.
+        std::optional<PixelBox> leftOut;
+        if (shot.video) leftOut = pixelsOf(*shot.video, kVideoEdge);
+        EXPECT_LE(shareThatDiffers(*first, *second, leftOut), share) << a << " against " << b;
     }
 }
 
@@ -305,7 +389,7 @@ TEST(WindowTour, EveryScreenOfTheTourIsDrawnWithThePacksArt) {
     TOUR_REQUIRE_WINDOW();
     fs::path dir;
     ASSERT_TRUE(runTour("window", "--fixed-clock", dir));
-    expectThePacksArt(dir);
+    expectThePacksArt(dir, Drawn::InAWindow);
 }
 
 // The tour on the fixed clock, once as it comes and once with every core kept busy: the same
@@ -320,7 +404,7 @@ TEST(WindowTour, WithEveryCoreBusyTheFixedClockShowsTheSamePictures) {
         ASSERT_GT(load.size(), 0u);
         ASSERT_TRUE(runTour("busy", "--fixed-clock", busy));
     }
-    expectThePacksArt(busy);
+    expectThePacksArt(busy, Drawn::InAWindow);
     expectTheSamePictures(idle, busy, 0.005);
 }
 
@@ -329,7 +413,7 @@ TEST(HeadlessScreenshots, TheTourIsPicturedWithoutADisplay) {
     TOUR_REQUIRE_PACK();
     fs::path dir;
     ASSERT_TRUE(runTour("headless", "--headless", dir));
-    expectThePacksArt(dir);
+    expectThePacksArt(dir, Drawn::Headless);
 }
 
 // The same script and seed on the fixed clock: the headless pictures, drawn by the same renderer
