@@ -279,6 +279,32 @@ Bounds Image::localBounds() const {
     return {o.x, o.y, o.x + width_, o.y + height_};
 }
 
+SheetFrame cutToPicture(SheetFrame f, int pictureWidth, int pictureHeight) {
+    const int left = std::clamp(f.x, 0, pictureWidth), right = std::clamp(f.x + f.width, left, pictureWidth);
+    const int top = std::clamp(f.y, 0, pictureHeight),
+              bottom = std::clamp(f.y + f.height, top, pictureHeight);
+    if (left == f.x && right == f.x + f.width && top == f.y && bottom == f.y + f.height) return f;
+    if (right == left || bottom == top)
+        return {.x = left,
+                .y = top,
+                .trimmed = true,
+                .sourceWidth = f.pointWidth(),
+                .sourceHeight = f.pointHeight()};
+    if (!f.trimmed) {
+        f.trimmed = true;
+        f.sourceX = f.sourceY = 0;
+        f.sourceWidth = f.width;
+        f.sourceHeight = f.height;
+    }
+    f.sourceX += left - f.x;
+    f.sourceY += top - f.y;
+    f.x = left;
+    f.y = top;
+    f.width = right - left;
+    f.height = bottom - top;
+    return f;
+}
+
 Bounds Image::drawnBox() const {
     if (!sheet_ || frame_ < 1) return {0, 0, width_, height_};
     const SheetFrame& f = sheet_->frames[frame_ - 1];

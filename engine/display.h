@@ -195,6 +195,13 @@ struct SheetFrame {
     int pointHeight() const { return trimmed ? sourceHeight : height; }
 };
 
+// The frame cut to its picture of pictureWidth x pictureHeight base pixels. A frame that reaches
+// outside the picture (a border frame, such as a jigsaw piece's window with room for its tabs)
+// becomes a trimmed frame of the part inside, so that the rest is transparent: drawn as nothing,
+// never sampled from beside the picture. Its size in points stays the same; a frame wholly outside
+// shows nothing. A frame inside comes back unchanged.
+SheetFrame cutToPicture(SheetFrame frame, int pictureWidth, int pictureHeight);
+
 // One sheet picture (the variant that fits the screen) and its frames at base resolution.
 struct ImageSheet {
     std::shared_ptr<const Bitmap> bitmap;

@@ -34,9 +34,11 @@ SheetPtr ImageLoader::sheet(const std::string& path, std::vector<SheetFrame> fra
     if (!bmp) return nullptr;
     auto sheet = std::make_shared<ImageSheet>();
     sheet->bitmap = std::move(bmp);
-    sheet->frames = std::move(frames);
     sheet->contentWidth = contentWidth > 0 ? contentWidth : sheet->bitmap->width();
     sheet->contentHeight = contentHeight > 0 ? contentHeight : sheet->bitmap->height();
+    for (SheetFrame& f : frames)
+        f = cutToPicture(f, sheet->contentWidth, sheet->contentHeight);
+    sheet->frames = std::move(frames);
     return sheet;
 }
 

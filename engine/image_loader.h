@@ -27,7 +27,8 @@ public:
     // A greyscale mask file (the exact file named, no variant).
     std::shared_ptr<const Bitmap> mask(const std::string& path) { return plain(path); }
 
-    // An image sheet from its picture (variant that fits) and frames at base resolution.
+    // An image sheet from its picture (variant that fits) and frames at base resolution; frames
+    // that reach outside the picture are cut to it (cutToPicture), transparent beyond.
     SheetPtr sheet(const std::string& path, std::vector<SheetFrame> frames, int contentWidth,
                    int contentHeight);
 

@@ -309,6 +309,7 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha) 
 
     const double ox = -image.anchorX * image.width(), oy = -image.anchorY * image.height();
     const Bounds drawn = image.drawnBox();
+    if (drawn.width() <= 0 || drawn.height() <= 0) return; // a frame wholly outside its picture
     const Bounds box{ox + drawn.xMin, oy + drawn.yMin, ox + drawn.xMax, oy + drawn.yMax};
     Bounds uv{0, 0, 1, 1};
     if (sheet && image.frame() >= 1 && image.frame() <= int(sheet->frames.size())) {
