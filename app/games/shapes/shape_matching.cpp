@@ -4,6 +4,7 @@
 #include "app/frame/app_config.h"
 #include "app/frame/logger.h"
 #include "app/frame/utilities.h"
+#include "app/games/game_pieces.h"
 #include "app/games/shapes/shape_rules.h"
 #include "app/hud/hud.h"
 #include "app/services/soundmanager.h"
@@ -129,13 +130,12 @@ ShapeMatching::Piece ShapeMatching::makePiece(const std::string& shape, const en
     piece.view->name = "piece " + shape;
     piece.view->xScale = piece.view->yScale = kPieceScale;
     piece.shadow = rt.newImageRect(kDir + shape + "-shadow.png", kCellSize, kCellSize, piece.view.get());
-    if (cells) {
-        piece.picture = rt.newSheetImage(cells, cell, piece.view.get());
+    const double maskScale = pictureWidth / 400 * 1.07;
+    piece.picture =
+        newMaskedCell(app(), cells, cell, kDir + shape + ".png", maskScale, maskScale, *piece.view);
+    if (piece.picture) {
         piece.picture->name = "cell " + std::to_string(cell);
         piece.picture->xScale = piece.picture->yScale = kPictureInPiece;
-        piece.picture->mask = rt.images().mask(kDir + shape + ".png");
-        piece.picture->maskScaleX = piece.picture->maskScaleY = pictureWidth / 400 * 1.07;
-        piece.picture->isHitTestMasked = true;
     }
     piece.bevel = rt.newImageRect(kDir + shape + "-bevel.png", kCellSize, kCellSize, piece.view.get());
     piece.question = rt.newImageRect(kDir + "blocks-game-questionmark.png", 72, 81, piece.view.get());
@@ -198,14 +198,16 @@ bool ShapeMatching::onPieceTouch(engine::TouchEvent& e) {
         app().rt().touches().setFocus(piece->picture, e.id);
         piece->view->toFront();
         app().rt().cancelTransition(std::exchange(glideBack_, {}));
-        drag_ = Drag{e.id, {piece->view->x, piece->view->y}, {e.x, e.y}};
+        drag_ = PieceDrag{e.id, {piece->view->x, piece->view->y}, {e.x, e.y}};
         app().pelko().soundmanager->loadPlayDispose("sfx_pickup_piece");
         break;
-    case engine::TouchPhase::Moved:
+    case engine::TouchPhase::Moved: {
         if (!ownFinger) return true;
-        piece->view->x = drag_->pieceStart.x + (e.x - drag_->fingerStart.x);
-        piece->view->y = drag_->pieceStart.y + (e.y - drag_->fingerStart.y);
+        const engine::Point to = drag_->follow(e);
+        piece->view->x = to.x;
+        piece->view->y = to.y;
         break;
+    }
     case engine::TouchPhase::Ended:
     case engine::TouchPhase::Cancelled:
         if (!ownFinger) return true;

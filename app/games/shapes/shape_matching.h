@@ -8,6 +8,7 @@
 // random when absent), and `isSecondRun`, set by the game's own reload, which greets the child
 // with the new-level line instead of the intro.
 #pragma once
+#include "app/games/game_pieces.h"
 #include "app/games/game_scene.h"
 #include "engine/display.h"
 #include "engine/input.h"
@@ -79,11 +80,7 @@ private:
     int placed_ = 0;
     bool levelDone_ = false;
 
-    struct Drag {
-        engine::TouchId touch;
-        engine::Point pieceStart, fingerStart;
-    };
-    std::optional<Drag> drag_;
+    std::optional<PieceDrag> drag_;
     Listener pieceTouch_;
     engine::TransitionHandle glideBack_{};
 
