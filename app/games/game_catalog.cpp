@@ -3,8 +3,8 @@
 #include "app/frame/app.h"
 #include "app/frame/navigation.h"
 #include "app/frame/random.h"
-#include "app/games/game_placeholder.h"
 #include "app/games/memory/memory_game.h"
+#include "app/games/puzzle/puzzle_game.h"
 #include "app/games/puzzle/puzzle_levels.h"
 #include "app/games/shapes/shape_matching.h"
 #include "app/games/sing/play_song.h"
@@ -28,7 +28,7 @@ const std::array<GameEntry, kGameCount> kGames{{
     {"memory", "memory_game", "memory", "images/menu/button-memory-game.png", 340, 220, 400, theFirstLevel,
      makeGameScene<MemoryGame>},
     {"puzzle", "puzzle_game", "jigsaw", "images/menu/button-jigsaw-game.png", 400, 140, 200, aRandomPuzzle,
-     makeGameScene<GamePlaceholder>},
+     makeGameScene<PuzzleGame>},
     {"shapes", "shape_matching", "blocks", "images/menu/button-blocks-game.png", 375, 50, 50, nullptr,
      makeGameScene<ShapeMatching>},
 }};

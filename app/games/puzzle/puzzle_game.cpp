@@ -1,0 +1,394 @@
+#include "app/games/puzzle/puzzle_game.h"
+
+#include "app/frame/app.h"
+#include "app/frame/app_config.h"
+#include "app/frame/logger.h"
+#include "app/frame/utilities.h"
+#include "app/games/puzzle/puzzle_levels.h"
+#include "app/hud/hud.h"
+#include "app/services/soundmanager.h"
+#include "app/startup/pelko.h"
+
+#include <numeric>
+
+namespace app {
+
+namespace {
+
+constexpr double cx = kContentCentre.x, cy = kContentCentre.y;
+constexpr double kTravel = 1000; // how far the board comes from and goes to, off screen
+constexpr double kIdleMs = 5000;
+constexpr double kButtonSize = 50;
+const std::string kDir = "images/puzzle/in-game/";
+const std::string kLines = "dolphin_jigsaw_";
+
+int levelParam(App& app, const engine::Json& params) {
+    const auto it = params.find("level");
+    if (it != params.end() && it->is_number_integer()) {
+        const int level = it->get<int>();
+        if (level >= 1 && level <= getPuzzlesCount()) return level;
+    }
+    return app.random().between(1, getPuzzlesCount());
+}
+
+int gradeParam(const engine::Json& params) {
+    const auto it = params.find("grade");
+    return it != params.end() && it->is_number_integer() ? it->get<int>() : 1;
+}
+
+} // namespace
+
+double PuzzleGame::boardX() const {
+    // The right edge less a button, a margin and half the picture.
+    return app().pelko().SCREEN_BOUNDS.xMax - kButtonSize - 30 - kPuzzlePictureSize / 2;
+}
+
+// [SECTION] Building the screen
+
+void PuzzleGame::build(const engine::Json& params) {
+    LOG_FUNCTION;
+    level_ = levelParam(app(), params);
+    grade_ = &puzzleGrade(gradeParam(params));
+    isSecondRun_ = params.value("isSecondRun", engine::Json(false)) == engine::Json(true);
+    inputOpen_ = false;
+
+    if (auto background = app().rt().newImageRect(kDir + "jigsaw-game-background.jpg", 700, 380, &view())) {
+        background->x = cx;
+        background->y = cy;
+    }
+    buildBoard();
+    buildGradeButtons();
+
+    const double left = app().pelko().SCREEN_BOUNDS.xMin;
+    piecesGroup_ = app().rt().newGroup(&view());
+    for (JigsawPiece& cut : slice(app(), *grade_->grid, level_, boardX(), grade_->y0)) {
+        piecesGroup_->insert(cut.view);
+        cut.view->x = left - 150;
+        cut.view->y = cy;
+        pieces_.emplace_back().cut = std::move(cut);
+    }
+}
+
+void PuzzleGame::buildBoard() {
+    engine::Runtime& rt = app().rt();
+    board_ = rt.newGroup(&view());
+    if (auto frame = rt.newImageRect(kDir + "in-game-frame.png", 306, 309, board_.get())) frame->x = 3;
+    if (auto faint = rt.newImageRect(jigsawPicturePath(app(), level_), kPuzzlePictureSize, kPuzzlePictureSize,
+                                     board_.get())) {
+        faint->y = -3;
+        faint->alpha = 0.3;
+    }
+    board_->x = app().pelko().SCREEN_BOUNDS.xMax + kTravel;
+    board_->y = cy;
+    tween(board_, {.to = {{"x", boardX()}}, .time = 1000, .transition = engine::easing::outQuad});
+}
+
+void PuzzleGame::buildGradeButtons() {
+    const double x = app().pelko().SCREEN_BOUNDS.xMax - 35;
+    for (const PuzzleGrade& g : kPuzzleGrades) {
+        auto button = app().rt().newImageRect(std::string(g.buttonImage), kButtonSize, kButtonSize, &view());
+        if (!button) continue;
+        button->x = x;
+        button->y = cy + (g.grade - 2) * 60;
+        buttons_.push_back(button);
+        buttonTouches_.push_back(
+            listener([this, grade = g.grade](engine::TouchEvent& e) { return onGradeButton(grade, e); }));
+        addEventListener(app(), this, button, "touch", buttonTouches_.back());
+    }
+}
+
+// [SECTION] Showing and hiding
+
+void PuzzleGame::didShow() {
+    for (Piece& piece : pieces_) {
+        if (!piece.cut.picture) continue;
+        piece.touch = listener([this, &piece](engine::TouchEvent& e) { return onPieceTouch(piece, e); });
+        addEventListener(app(), this, piece.cut.picture, "touch", piece.touch);
+    }
+    placed_ = 0;
+    dragging_ = false;
+    after(500, [this] { firstDeal(); });
+    say(kLines + (isSecondRun_ ? "new_level" : "intro"), Dolphin::OnScreen, [this] { startIdle(); });
+}
+
+void PuzzleGame::willHide() {
+    LOG_FUNCTION;
+    cancelIdle();
+    PRINT(app(), "exit");
+}
+
+// [SECTION] Dealing
+
+void PuzzleGame::firstDeal() {
+    order_.resize(pieces_.size());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    shuffle(app(), order_);
+    deal(0, true);
+    after(1000, [this] { openInput(); });
+}
+
+// Pieces first to first + batch - 1 of the deal order come into the tray's slots.
+void PuzzleGame::deal(std::size_t first, bool firstDeal) {
+    const PuzzleGrade& g = *grade_;
+    for (int slot = 1; slot <= g.batch && first + slot - 1 < order_.size(); ++slot) {
+        Piece& piece = pieces_[order_[first + slot - 1]];
+        piece.cut.view->toFront();
+        const double delay = app().random().between(100, 200);
+        const double time = app().random().between(800, 1000);
+        const double rotation = app().random().between(-5, 5);
+        piece.motion = tween(piece.cut.view, {.to = {{"xScale", g.trayScale},
+                                                     {"yScale", g.trayScale},
+                                                     {"x", kTrayX},
+                                                     {"y", trayY(g, slot, firstDeal)},
+                                                     {"rotation", rotation}},
+                                              .time = time,
+                                              .delay = delay,
+                                              .transition = engine::easing::outExpo,
+                                              .onComplete = [this, firstDeal] {
+                                                  if (!firstDeal) openInput();
+                                              }});
+    }
+}
+
+// Never once the game is leaving: the pieces slide out with the board.
+void PuzzleGame::openInput() {
+    if (!leaving()) inputOpen_ = true;
+}
+
+// [SECTION] Pieces under fingers
+
+bool PuzzleGame::onPieceTouch(Piece& piece, engine::TouchEvent& e) {
+    cancelIdle();
+    idleSuppressed_ = true;
+    const bool held = piece.drag && piece.drag->touch == e.id;
+    const bool ends = e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled;
+    if (!inputOpen_) {
+        if (held && ends) release(piece); // let go during a deal: it can be picked up again later
+        return false;
+    }
+    switch (e.phase) {
+    case engine::TouchPhase::Began:
+        if (!piece.drag) pickUp(piece, e); // a second finger on a held piece changes nothing
+        break;
+    case engine::TouchPhase::Moved:
+        if (held && dragging_) follow(piece, e);
+        break;
+    case engine::TouchPhase::Ended:
+        if (!held) break;
+        if (dragging_)
+            drop(piece);
+        else
+            release(piece); // the other finger's drop ended the dragging: not judged
+        break;
+    case engine::TouchPhase::Cancelled:
+        if (held) cancel(piece);
+        break;
+    }
+    return true;
+}
+
+void PuzzleGame::pickUp(Piece& piece, const engine::TouchEvent& e) {
+    const auto& view = piece.cut.view;
+    dragging_ = true;
+    app().rt().touches().setFocus(piece.cut.picture, e.id);
+    view->toFront();
+    app().rt().cancelTransition(std::exchange(piece.motion, {}));
+    view->xScale = view->yScale = 1;
+    const UprightTurn turn = uprightTurn(view->rotation);
+    view->rotation = turn.from;
+    tween(view, {.to = {{"rotation", turn.to}}, .time = 150});
+    piece.drag = PieceDrag{e.id, {view->x, view->y}, {e.xStart, e.yStart}};
+    app().pelko().soundmanager->loadPlayDispose("sfx_pickup_piece");
+}
+
+void PuzzleGame::follow(Piece& piece, const engine::TouchEvent& e) {
+    const auto& view = piece.cut.view;
+    app().rt().cancelTransition(std::exchange(piece.motion, {}));
+    const engine::Point at = piece.drag->follow(e);
+    view->x = at.x;
+    view->y = at.y;
+    const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
+    if (const auto push = pushBack(at, screen.xMin, screen.xMax, screen.yMax)) {
+        // The finger keeps the piece where the push leaves it, so the next move does not undo it.
+        double& start = push->alongX ? piece.drag->pieceStart.x : piece.drag->pieceStart.y;
+        start += push->to - (push->alongX ? at.x : at.y);
+        piece.motion = tween(view, {.to = {{push->alongX ? "x" : "y", push->to}},
+                                    .time = 150,
+                                    .transition = engine::easing::inOutQuad});
+    }
+}
+
+void PuzzleGame::release(Piece& piece) {
+    if (piece.drag) app().rt().touches().releaseFocus(piece.drag->touch);
+    piece.drag.reset();
+}
+
+void PuzzleGame::drop(Piece& piece) {
+    restartIdle();
+    dragging_ = false;
+    release(piece);
+    app().rt().cancelTransition(std::exchange(piece.motion, {}));
+    const auto& view = piece.cut.view;
+    if (dropsHome({view->x, view->y}, {piece.cut.correctX, piece.cut.correctY}))
+        dropHome(piece);
+    else
+        dropWrong(piece);
+}
+
+void PuzzleGame::dropHome(Piece& piece) {
+    const auto& view = piece.cut.view;
+    removeEventListener(app(), this, piece.cut.picture, "touch", piece.touch);
+    piece.home = true;
+    view->x = piece.cut.correctX;
+    view->y = piece.cut.correctY;
+    ++placed_;
+    app().pelko().soundmanager->loadPlayDispose("sfx_correct_answer");
+    const bool more = placed_ < static_cast<int>(pieces_.size());
+    if (more)
+        say(kLines + "correct_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "jigsaw_correct")),
+            Dolphin::Away);
+    if (more && placed_ % grade_->batch == 0) {
+        inputOpen_ = false;
+        deal(static_cast<std::size_t>(placed_), false);
+    }
+    view->xScale = view->yScale = 1.2;
+    tween(view, {.to = {{"xScale", 1}, {"yScale", 1}}, .time = 200});
+    after(100, [this, more] {
+        if (more)
+            app().pelko().soundmanager->loadPlayDispose("sfx_pickup.mp3");
+        else
+            complete();
+    });
+}
+
+// The piece stays where it was dropped, upright, back at its tray size.
+void PuzzleGame::dropWrong(Piece& piece) {
+    inputOpen_ = false;
+    shrinkToTray(piece, [this] { openInput(); });
+    app().pelko().soundmanager->loadPlayDispose("sfx_wrong_answer");
+    sayWrong();
+}
+
+void PuzzleGame::cancel(Piece& piece) {
+    dragging_ = false;
+    release(piece);
+    app().rt().cancelTransition(std::exchange(piece.motion, {}));
+    shrinkToTray(piece);
+    sayWrong();
+    restartIdle();
+}
+
+void PuzzleGame::shrinkToTray(Piece& piece, std::function<void()> onEnd) {
+    piece.motion =
+        tween(piece.cut.view, {.to = {{"xScale", grade_->trayScale}, {"yScale", grade_->trayScale}},
+                               .time = 150,
+                               .onComplete = std::move(onEnd)});
+}
+
+// [SECTION] The finished picture
+
+void PuzzleGame::complete() {
+    cancelIdle();
+    idleSuppressed_ = true;
+    say(kLines + "complete", Dolphin::Stays,
+        [this] { app().pelko().HUD->showLevelComplete([this] { celebrationOver(); }, *this); });
+}
+
+void PuzzleGame::celebrationOver() {
+    if (leaving()) return;
+    setLeaving();
+    tween(board_, {.to = {{"x", board_->x - kTravel}}, .time = 1000, .transition = engine::easing::inCubic});
+    tween(piecesGroup_, {.to = {{"x", piecesGroup_->x - kTravel}},
+                         .time = 1000,
+                         .transition = engine::easing::inCubic,
+                         .onComplete = [this] { reloadWithAnotherPicture(grade_->grade); }});
+}
+
+void PuzzleGame::reloadWithAnotherPicture(int grade) {
+    int next = level_;
+    while (next == level_)
+        next = app().random().between(1, getPuzzlesCount());
+    reloadScene(app(),
+                engine::SceneOptions{.params = {{"level", next}, {"grade", grade}, {"isSecondRun", true}}});
+}
+
+// [SECTION] The grade buttons
+
+bool PuzzleGame::onGradeButton(int grade, engine::TouchEvent& e) {
+    if (leaving()) return false;
+    const auto& button = buttons_[static_cast<std::size_t>(grade - 1)];
+    switch (e.phase) {
+    case engine::TouchPhase::Began:
+        button->xScale = button->yScale = 0.8;
+        // Its release comes back to it wherever the finger goes, so it never stays pressed.
+        app().rt().touches().setFocus(button, e.id);
+        break;
+    case engine::TouchPhase::Moved:
+        break;
+    case engine::TouchPhase::Ended:
+    case engine::TouchPhase::Cancelled:
+        gradeChosen(grade);
+        break;
+    }
+    return true;
+}
+
+void PuzzleGame::gradeChosen(int grade) {
+    app().pelko().soundmanager->loadPlayDispose("sfx_button_01");
+    tween(buttons_[static_cast<std::size_t>(grade - 1)],
+          {.to = {{"xScale", 1}, {"yScale", 1}}, .time = 200, .transition = engine::easing::inOutQuad});
+    idleSuppressed_ = true;
+    inputOpen_ = false;
+    say(kLines + std::to_string(3 * grade) + "_pieces", Dolphin::Away, [this, grade] {
+        for (const Piece& piece : pieces_)
+            tween(piece.cut.view, {.to = {{"x", piece.cut.view->x - kTravel}},
+                                   .time = 1000,
+                                   .transition = engine::easing::inCubic});
+        tween(board_, {.to = {{"x", board_->x - kTravel}},
+                       .time = 1000,
+                       .transition = engine::easing::inCubic,
+                       .onComplete = [this, grade] { reloadWithAnotherPicture(grade); }});
+    });
+    setLeaving();
+}
+
+// [SECTION] Speech and idle prompts
+
+void PuzzleGame::say(const std::string& line, Dolphin dolphin, std::function<void()> onEnd) {
+    hud::SpeakOptions options{.characterOnScreen = dolphin == Dolphin::Away ? "none" : "dolphin",
+                              .keepOnScreen = dolphin == Dolphin::Stays};
+    if (onEnd) options.onComplete = [onEnd = std::move(onEnd)](const auto&) { onEnd(); };
+    app().pelko().HUD->playSpeak(hud::SpeakLine{line, "dolphin", true}, *this, std::move(options));
+}
+
+void PuzzleGame::sayWrong() {
+    say(kLines + "wrong_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "jigsaw_wrong")), Dolphin::Away);
+}
+
+void PuzzleGame::cancelIdle() {
+    app().rt().cancelTimer(std::exchange(idleTimer_, {}));
+}
+
+// After the greeting: the first prompt, unless a touch on a piece has held the prompts off since.
+void PuzzleGame::startIdle() {
+    cancelIdle();
+    idleTimer_ = after(kIdleMs, [this] { idlePrompt(); });
+}
+
+void PuzzleGame::restartIdle() {
+    cancelIdle();
+    if (leaving()) return;
+    idleSuppressed_ = false;
+    idleTimer_ = after(kIdleMs, [this] { idlePrompt(); });
+}
+
+void PuzzleGame::idlePrompt() {
+    idleTimer_ = {};
+    if (idleSuppressed_ || leaving()) return;
+    say(kLines + "idle_" + std::to_string(nonRepeatingRandom(app(), 1, 3, "jigsaw_idle")), Dolphin::Away,
+        [this] {
+            if (!idleSuppressed_) restartIdle();
+        });
+}
+
+} // namespace app
