@@ -120,6 +120,9 @@ SDL_Texture* TreeRenderer::maskTexture(const Bitmap& bitmap) {
         for (int x = 0; x < bitmap.width(); ++x)
             px[(std::size_t(y) * bitmap.width() + x) * 4 + 3] = bitmap.maskValue(x, y);
     slot.mask = makeTexture(renderer_, bitmap.width(), bitmap.height(), px.data(), multiplyByMask_);
+    // The mask's own pixels, as the CPU path and the hit tests take them: two masks that meet along
+    // a pixel edge (jigsaw pieces side by side) then leave no soft seam between them.
+    if (slot.mask) SDL_SetTextureScaleMode(slot.mask, SDL_ScaleModeNearest);
     slot.maskGeneration = bitmap.generation;
     return slot.mask;
 }
