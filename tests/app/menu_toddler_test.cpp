@@ -11,6 +11,7 @@
 // display tree, the timers, transitions and sequences, the touch listeners and the sound channels
 // stay as they were in the first minutes.
 #include "app/games/memory/memory_game.h"
+#include "app/games/puzzle/puzzle_game.h"
 #include "app/hud/hud.h"
 #include "app/hud/hud_bubbles.h"
 #include "app/hud/hud_exit.h"
@@ -262,6 +263,8 @@ std::string state(AppRun& run) {
         key += std::string("/") + app::modeParam(ps->mode());
     if (auto* memory = dynamic_cast<app::MemoryGame*>(scene))
         key += "/level " + std::to_string(memory->level().number); // 4, 6 or 8 cards
+    if (auto* puzzle = dynamic_cast<app::PuzzleGame*>(scene))
+        key += "/" + std::to_string(puzzle->grade().pieces()) + " pieces";
     if (auto* home = dynamic_cast<app::Home*>(scene); home && !home->skipSplash()) key += "/first visit";
     if (hud.parentalGate()->isOpen()) key += " +gate";
     if (hud.infoButton().isPageOpen()) key += " +info page";
