@@ -26,12 +26,13 @@ std::string Assets::withSuffix(const std::string& path, const std::string& suffi
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
-std::string Assets::variant(const std::string& path, int factor) const {
-    for (int f = factor; f >= 2; f /= 2) {
-        const std::string candidate = withSuffix(path, suffix(f));
-        if (exists(candidate)) return candidate;
-    }
-    return path;
+std::vector<std::string> Assets::variants(const std::string& path, int factor) const {
+    std::vector<std::string> out;
+    for (int f = factor; f >= 2; f /= 2)
+        if (std::string candidate = withSuffix(path, suffix(f)); exists(candidate))
+            out.push_back(std::move(candidate));
+    out.push_back(path);
+    return out;
 }
 
 } // namespace engine

@@ -2,6 +2,7 @@
 // and the choice of the "@2" / "@4" picture variant that fits the screen.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -11,8 +12,9 @@ public:
     const std::string& root() const { return root_; }
     std::string resolve(const std::string& path) const;
     bool exists(const std::string& path) const;
-    // "images/a.png" with factor 2 -> "images/a@2.png" when that file exists, else the path itself.
-    std::string variant(const std::string& path, int factor) const;
+    // Every variant that exists from the one that fits the factor down, then the path itself:
+    // {"images/a@2.png", "images/a.png"}.
+    std::vector<std::string> variants(const std::string& path, int factor) const;
     // The suffix inserted before the extension: "" for factor 1, "@2", "@4".
     static std::string suffix(int factor);
     static std::string withSuffix(const std::string& path, const std::string& suffix);

@@ -3,21 +3,147 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
+
+namespace {
+
+// [SECTION] Headers
+
+constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t bigEndian(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | b[at + i];
+    return v;
+}
+
+bool isPng(std::span<const std::uint8_t> b) {
+    return b.size() >= sizeof kPngSignature &&
+           std::memcmp(b.data(), kPngSignature, sizeof kPngSignature) == 0;
+}
+
+bool isJpeg(std::span<const std::uint8_t> b) {
+    return b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
+}
+
+std::optional<PictureSize> pngSize(std::span<const std::uint8_t> b) {
+    // The signature, then the IHDR chunk: length, "IHDR", width, height.
+    if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    const std::uint32_t w = bigEndian(b, 16, 4), h = bigEndian(b, 20, 4);
+    if (w > INT_MAX || h > INT_MAX) return PictureSize{INT_MAX, INT_MAX};
+    return PictureSize{static_cast<int>(w), static_cast<int>(h)};
+}
+
+bool isStartOfFrame(std::uint8_t marker) {
+    // SOF0 to SOF15, less DHT (c4), JPG (c8) and DAC (cc), which share the range.
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+std::optional<PictureSize> jpegSize(std::span<const std::uint8_t> b) {
+    // Segments from the one after SOI, each a marker and a length that counts itself, up to the
+    // first frame header: precision, height, width.
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (b[at] != 0xff) return std::nullopt;
+        const std::uint8_t marker = b[at + 1];
+        if (marker == 0xff) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) { // segments without a length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xd9 || marker == 0xda) return std::nullopt; // image data before any frame
+        const std::uint32_t length = bigEndian(b, at + 2, 2);
+        if (length < 2) return std::nullopt;
+        if (isStartOfFrame(marker)) {
+            if (length < 7 || at + 9 > b.size()) return std::nullopt;
+            return PictureSize{static_cast<int>(bigEndian(b, at + 7, 2)),
+                               static_cast<int>(bigEndian(b, at + 5, 2))};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+bool withinLimits(PictureSize s, const PictureLimits& limits) {
+    return s.width <= limits.maxSide && s.height <= limits.maxSide &&
+           static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4 <= limits.maxBytes;
+}
+
+// [SECTION] Files
+
+// The whole of a regular file, opened without blocking, into out; or why not.
+PictureFault readRegularFile(const std::string& file, std::size_t maxBytes, std::vector<std::uint8_t>& out) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? PictureFault::Missing : PictureFault::Unreadable;
+    struct stat st {};
+    PictureFault fault = PictureFault::None;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        fault = PictureFault::Unreadable;
+    else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+        fault = PictureFault::TooLarge;
+    else {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        out.resize(done); // a file cut short while read decodes as what it holds
+    }
+    ::close(fd);
+    return fault;
+}
+
+} // namespace
+
+std::optional<PictureSize> readPictureSize(std::span<const std::uint8_t> bytes) {
+    std::optional<PictureSize> size = isPng(bytes)    ? pngSize(bytes)
+                                      : isJpeg(bytes) ? jpegSize(bytes)
+                                                      : std::nullopt;
+    if (size && (size->width <= 0 || size->height <= 0)) return std::nullopt;
+    return size;
+}
+
+// [SECTION] Bitmap
 
 Bitmap::Bitmap(int width, int height, std::vector<std::uint8_t> rgba)
     : width_(width), height_(height), rgba_(std::move(rgba)) {
     rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4);
 }
 
-std::shared_ptr<Bitmap> Bitmap::load(const std::string& file) {
-    SDL_Surface* raw = IMG_Load(file.c_str());
-    if (!raw) return nullptr;
+PictureRead Bitmap::read(const std::string& file, const PictureLimits& limits) {
+    std::vector<std::uint8_t> bytes;
+    // A compressed file is never much larger than its pixels: anything larger holds more.
+    if (PictureFault fault = readRegularFile(file, limits.maxBytes + (1u << 20), bytes);
+        fault != PictureFault::None)
+        return {nullptr, fault, std::nullopt};
+    return decode(bytes, limits);
+}
+
+PictureRead Bitmap::decode(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
+    const std::optional<PictureSize> declared = readPictureSize(bytes);
+    if (!declared || bytes.size() > INT_MAX) return {nullptr, PictureFault::Unreadable, declared};
+    if (!withinLimits(*declared, limits)) return {nullptr, PictureFault::TooLarge, declared};
+    // Decoded as the kind the header was read as, so that the size checked is the size decoded.
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, isPng(bytes) ? "PNG" : "JPG") : nullptr;
+    if (!raw) return {nullptr, PictureFault::Unreadable, declared};
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
-    if (!rgba) return nullptr;
+    if (!rgba) return {nullptr, PictureFault::Unreadable, declared};
     std::vector<std::uint8_t> px(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
     SDL_LockSurface(rgba);
     for (int row = 0; row < rgba->h; ++row)
@@ -28,7 +154,7 @@ std::shared_ptr<Bitmap> Bitmap::load(const std::string& file) {
     SDL_UnlockSurface(rgba);
     auto out = std::make_shared<Bitmap>(rgba->w, rgba->h, std::move(px));
     SDL_FreeSurface(rgba);
-    return out;
+    return {std::move(out), PictureFault::None, declared};
 }
 
 std::uint8_t Bitmap::maskValue(int x, int y) const {

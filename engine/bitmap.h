@@ -1,19 +1,57 @@
-// Decoded pictures in memory: RGBA8 pixels, shared by every display object that shows them.
+// Decoded pictures in memory: RGBA8 pixels, shared by every display object that shows them; and
+// the reading of PNG and JPEG files into them, with the size checked from the header first.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace engine {
 
+class Bitmap;
+
+// The most a picture may hold; a larger one is refused from its header, never decoded.
+struct PictureLimits {
+    int maxSide = 8192; // the texture side every renderer the app meets can take
+    // Decoded RGBA bytes: twice the largest sheet of the pack (4040 x 4040).
+    std::size_t maxBytes = std::size_t{128} << 20;
+};
+
+struct PictureSize {
+    int width = 0, height = 0;
+};
+
+enum class PictureFault {
+    None,
+    Missing,    // no file of that name
+    TooLarge,   // beyond the limits, by its header or by its file's size
+    Unreadable, // not a regular file, not a PNG or JPEG, or it does not decode
+};
+
+// A picture read, or why there is none.
+struct PictureRead {
+    std::shared_ptr<Bitmap> bitmap; // null unless fault is None
+    PictureFault fault = PictureFault::None;
+    std::optional<PictureSize> declared; // what the header says, when it could be read
+};
+
+// The size a PNG or JPEG header declares, without decoding; nullopt when the bytes begin no
+// picture of either kind, the header is cut short or it declares an empty picture.
+std::optional<PictureSize> readPictureSize(std::span<const std::uint8_t> bytes);
+
 class Bitmap {
 public:
     Bitmap(int width, int height, std::vector<std::uint8_t> rgba);
 
-    // Reads a PNG or JPEG file; nullopt-like null when it is missing or cannot be decoded.
-    static std::shared_ptr<Bitmap> load(const std::string& file);
+    // Reads a PNG or JPEG file (a regular file only: a FIFO or a device never blocks or floods).
+    static PictureRead read(const std::string& file, const PictureLimits& limits = {});
+    // Decodes a PNG or JPEG held in memory.
+    static PictureRead decode(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {});
+    // The picture of a file, or null whatever the fault.
+    static std::shared_ptr<Bitmap> load(const std::string& file) { return read(file).bitmap; }
 
     int width() const { return width_; }
     int height() const { return height_; }

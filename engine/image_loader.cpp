@@ -6,18 +6,44 @@
 
 namespace engine {
 
-std::shared_ptr<const Bitmap> ImageLoader::loadFile(const std::string& path, const std::string& reportAs) {
-    if (auto it = cache_.find(path); it != cache_.end())
+std::shared_ptr<const Bitmap> ImageLoader::loadFile(const std::string& file, const std::string& reportAs) {
+    if (auto it = cache_.find(file); it != cache_.end())
         if (auto hit = it->second.lock()) return hit;
-    std::shared_ptr<Bitmap> bmp = Bitmap::load(assets_.resolve(path));
-    if (!bmp) {
-        trace_.imageMissing(reportAs);
-        std::fprintf(stderr, "image missing: %s\n", reportAs.c_str());
+    if (failed_.contains(file)) return nullptr;
+    PictureRead read = Bitmap::read(assets_.resolve(file));
+    if (!read.bitmap) {
+        failed_.insert(file);
+        reportFault(file, read);
         return nullptr;
     }
-    bmp->path = reportAs;
-    cache_[path] = bmp;
-    return bmp;
+    read.bitmap->path = reportAs;
+    cache_[file] = read.bitmap;
+    return read.bitmap;
+}
+
+void ImageLoader::reportFault(const std::string& file, const PictureRead& read) {
+    switch (read.fault) {
+    case PictureFault::None: // read, nothing to report
+        break;
+    case PictureFault::Missing:
+        trace_.imageMissing(file);
+        std::fprintf(stderr, "image missing: %s\n", file.c_str());
+        break;
+    case PictureFault::TooLarge: {
+        // No declared size: the file itself is larger than any picture within the limits.
+        const PictureSize declared = read.declared.value_or(PictureSize{});
+        trace_.write(
+            "image",
+            {{"op", "refused"}, {"path", file}, {"width", declared.width}, {"height", declared.height}});
+        std::fprintf(stderr, "image refused, too large: %s (%d x %d)\n", file.c_str(), declared.width,
+                     declared.height);
+        break;
+    }
+    case PictureFault::Unreadable:
+        trace_.write("image", {{"op", "unreadable"}, {"path", file}});
+        std::fprintf(stderr, "image unreadable: %s\n", file.c_str());
+        break;
+    }
 }
 
 std::shared_ptr<const Bitmap> ImageLoader::plain(const std::string& path) {
@@ -25,7 +51,9 @@ std::shared_ptr<const Bitmap> ImageLoader::plain(const std::string& path) {
 }
 
 std::shared_ptr<const Bitmap> ImageLoader::fitting(const std::string& path) {
-    return loadFile(assets_.variant(path, factor_), path);
+    for (const std::string& file : assets_.variants(path, factor_))
+        if (auto bmp = loadFile(file, path)) return bmp;
+    return nullptr;
 }
 
 SheetPtr ImageLoader::sheet(const std::string& path, std::vector<SheetFrame> frames, int contentWidth,

@@ -1,5 +1,6 @@
 // Loads pictures once per file and variant and shares them; a picture is released when no display
-// object uses it. A missing picture is one trace line and one line on standard error.
+// object uses it. A file that cannot be had (missing, too large, undecodable) is one trace line
+// and one line on standard error, once a run: it is not tried again.
 #pragma once
 #include "engine/assets.h"
 #include "engine/bitmap.h"
@@ -7,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace engine {
@@ -20,9 +22,10 @@ public:
     void setVariantFactor(int factor) { factor_ = factor; }
     int variantFactor() const { return factor_; }
 
-    // The plain file, or null when it is missing.
+    // The plain file, or null when it cannot be had.
     std::shared_ptr<const Bitmap> plain(const std::string& path);
-    // The variant that fits the screen, falling back to the plain file.
+    // The variant that fits the screen, falling back to the next one that decodes and at last to
+    // the plain file.
     std::shared_ptr<const Bitmap> fitting(const std::string& path);
     // A greyscale mask file (the exact file named, no variant).
     std::shared_ptr<const Bitmap> mask(const std::string& path) { return plain(path); }
@@ -37,12 +40,14 @@ public:
     std::size_t cachedCount() const { return cache_.size(); }
 
 private:
-    std::shared_ptr<const Bitmap> loadFile(const std::string& path, const std::string& reportAs);
+    std::shared_ptr<const Bitmap> loadFile(const std::string& file, const std::string& reportAs);
+    void reportFault(const std::string& file, const PictureRead& read);
 
     const Assets& assets_;
     Trace& trace_;
     int factor_ = 1;
     std::map<std::string, std::weak_ptr<const Bitmap>> cache_;
+    std::set<std::string> failed_; // files reported once, never read again
 };
 
 } // namespace engine

@@ -1,10 +1,14 @@
-// The loop: programming errors that reach the top, durations, quitting.
+// The loop: programming errors that reach the top, durations, quitting; pictures and their
+// variants, whole or damaged.
 #include "engine/errors.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 using namespace engine;
 using testing_support::SimRuntime;
@@ -78,9 +82,206 @@ TEST(Runtime, PicturesComeFromTheVariantThatFitsTheScreenAndMissingOnesAreTraced
         EXPECT_EQ(sim->newImage(c.path)->width(), c.path == "images/a.png" ? 4 : 6);
     }
     SimRuntime sim({}, dir);
-    EXPECT_FALSE(sim->newImageRect("images/nothing.png", 10, 10));
+    for (int load = 0; load < 3; ++load) // reported once a run, however often it is asked for
+        EXPECT_FALSE(sim->newImageRect("images/nothing.png", 10, 10));
+    EXPECT_FALSE(sim->newImage("images/nothing.png"));
     auto missing = sim.trace("image");
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0]["op"], "missing");
     EXPECT_EQ(missing[0]["path"], "images/nothing.png");
+}
+
+namespace {
+
+void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void appendBigEndian(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The first 33 bytes of a PNG: the signature and an IHDR chunk declaring the size, nothing else.
+std::vector<std::uint8_t> pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                   0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    appendBigEndian(b, width, 4);
+    appendBigEndian(b, height, 4);
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0}); // 8-bit RGBA, and a CRC nobody reached
+    return b;
+}
+
+// A JPEG's start: SOI, an APP0 segment and fill bytes before the frame header (SOF2, progressive).
+std::vector<std::uint8_t> jpegHeader(std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> b = {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F',
+                                   0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
+    b.insert(b.end(), {0xff, 0xff, 0xff, 0xc2, 0, 17, 8});
+    appendBigEndian(b, height, 2);
+    appendBigEndian(b, width, 2);
+    b.insert(b.end(), {3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1});
+    return b;
+}
+
+enum class Damage { None, Truncated, NotAPicture };
+
+// A good PNG of the width (and half the height), or one damaged the given way.
+void writePicture(const std::filesystem::path& file, int width, Damage damage) {
+    std::filesystem::create_directories(file.parent_path());
+    if (damage == Damage::NotAPicture) return writeBytes(file, {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
+    ASSERT_TRUE(engine::Bitmap(width, width / 2, std::vector<std::uint8_t>(width * width * 2, 0x80))
+                    .savePng(file.string()));
+    if (damage == Damage::Truncated) std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+}
+
+// The image lines of the trace as "op path", in order.
+std::vector<std::string> imageReports(const SimRuntime& sim) {
+    std::vector<std::string> out;
+    for (const auto& j : sim.trace("image"))
+        out.push_back(j["op"].get<std::string>() + " " + j["path"].get<std::string>());
+    return out;
+}
+
+} // namespace
+
+TEST(Pictures, HeadersGiveTheSizeWithoutDecoding) {
+    auto cut = [](std::vector<std::uint8_t> b, std::size_t size) {
+        b.resize(size);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::optional<PictureSize> size;
+    } cases[] = {
+        {"png", pngHeader(700, 380), PictureSize{700, 380}},
+        {"png declaring 20000 x 20000", pngHeader(20000, 20000), PictureSize{20000, 20000}},
+        {"png beyond int", pngHeader(0xffffffffu, 1), PictureSize{INT_MAX, INT_MAX}},
+        {"png cut in its header", cut(pngHeader(700, 380), 20), std::nullopt},
+        {"png of no width", pngHeader(0, 380), std::nullopt},
+        {"jpeg behind APP0 and fill bytes", jpegHeader(640, 480), PictureSize{640, 480}},
+        {"jpeg cut before its frame header", cut(jpegHeader(640, 480), 24), std::nullopt},
+        {"jpeg of no height (DNL)", jpegHeader(640, 0), std::nullopt},
+        {"jpeg whose segment length is 0", {0xff, 0xd8, 0xff, 0xe0, 0, 0, 0xff, 0xc0}, std::nullopt},
+        {"neither", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto size = readPictureSize(c.bytes);
+        ASSERT_EQ(size.has_value(), c.size.has_value()) << c.what;
+        if (size) {
+            EXPECT_EQ(std::pair(size->width, size->height), std::pair(c.size->width, c.size->height))
+                << c.what;
+        }
+    }
+}
+
+TEST(Pictures, ThoseBeyondTheLimitsAreRefusedFromTheirHeaderAndReportedOnce) {
+    struct Case {
+        std::uint32_t width, height;
+        std::string op; // of the one trace line
+    } cases[] = {
+        {20000, 20000, "refused"}, // would take seconds and gigabytes to decode
+        {9000, 1, "refused"},      // a side beyond what a texture takes
+        {6000, 6000, "refused"},   // each side fits, the 144 MB of pixels do not
+        {8192, 1, "unreadable"},   // within the limits: decoded, and a header alone does not decode
+    };
+    for (const Case& c : cases) {
+        testing_support::TempDir dir;
+        writeBytes(dir.path() / "images/big.png", pngHeader(c.width, c.height));
+        SimRuntime sim({}, dir.path().string());
+        EXPECT_FALSE(sim->newImage("images/big.png"));
+        EXPECT_FALSE(sim->newImageRect("images/big.png", 10, 10));
+        const auto lines = sim.trace("image");
+        ASSERT_EQ(lines.size(), 1u) << c.width << " x " << c.height;
+        EXPECT_EQ(lines[0]["op"], c.op);
+        EXPECT_EQ(lines[0]["path"], "images/big.png");
+        if (c.op == "refused") {
+            EXPECT_EQ(lines[0]["width"], c.width);
+            EXPECT_EQ(lines[0]["height"], c.height);
+        }
+    }
+}
+
+TEST(Pictures, ADamagedVariantFallsBackToTheNextThatDecodesAndIsNamedOnce) {
+    struct Case {
+        const char* what;
+        int screenW, screenH;
+        std::optional<Damage> at4, at2; // nullopt: no such file
+        Damage plain;
+        int pixelWidth;                  // of the file read, 0 for none
+        std::vector<std::string> report; // once, however often the picture is asked for
+    } cases[] = {
+        {"@4 cut short, @2 whole",
+         2272,
+         1280,
+         Damage::Truncated,
+         Damage::None,
+         Damage::None,
+         8,
+         {"unreadable images/a@4.png"}},
+        {"@4 and @2 both damaged",
+         2272,
+         1280,
+         Damage::NotAPicture,
+         Damage::Truncated,
+         Damage::None,
+         4,
+         {"unreadable images/a@4.png", "unreadable images/a@2.png"}},
+        {"@2 not a picture beside a good plain file",
+         1136,
+         640,
+         std::nullopt,
+         Damage::NotAPicture,
+         Damage::None,
+         4,
+         {"unreadable images/a@2.png"}},
+        {"every file damaged",
+         1136,
+         640,
+         std::nullopt,
+         Damage::Truncated,
+         Damage::Truncated,
+         0,
+         {"unreadable images/a@2.png", "unreadable images/a.png"}},
+        {"the plain file damaged, not needed",
+         1136,
+         640,
+         std::nullopt,
+         Damage::None,
+         Damage::Truncated,
+         8,
+         {}},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempDir dir;
+        if (c.at4) writePicture(dir.path() / "images/a@4.png", 16, *c.at4);
+        if (c.at2) writePicture(dir.path() / "images/a@2.png", 8, *c.at2);
+        writePicture(dir.path() / "images/a.png", 4, c.plain);
+        SimConfig sc;
+        sc.width = c.screenW;
+        sc.height = c.screenH;
+        SimRuntime sim(sc, dir.path().string());
+        for (int load = 0; load < 3; ++load) {
+            auto img = sim->newImageRect("images/a.png", 40, 20);
+            ASSERT_EQ(bool(img), c.pixelWidth > 0) << c.what;
+            if (!img) continue;
+            EXPECT_EQ(img->bitmap()->width(), c.pixelWidth) << c.what;
+            EXPECT_EQ(img->bitmap()->path, "images/a.png") << c.what; // the app's name, whatever was read
+        }
+        EXPECT_EQ(imageReports(sim), c.report) << c.what;
+    }
+}
+
+TEST(Pictures, AFifoOrAFolderNamedAsAPictureIsUnreadableAtOnce) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "images/folder.png");
+    ASSERT_EQ(::mkfifo((dir.path() / "images/fifo.png").c_str(), 0600), 0);
+    SimRuntime sim({}, dir.path().string());
+    EXPECT_FALSE(sim->newImage("images/fifo.png")); // opened without blocking, refused as no regular file
+    EXPECT_FALSE(sim->newImage("images/folder.png"));
+    EXPECT_EQ(imageReports(sim),
+              (std::vector<std::string>{"unreadable images/fifo.png", "unreadable images/folder.png"}));
 }
