@@ -28,8 +28,7 @@ void GameScene::hide(engine::Phase phase) {
     hud::Hud& hud = *app().pelko().HUD;
     if (exitListener_) removeEventListener(app(), this, appWide, "exitButtonTouched", exitListener_);
     exitListener_.reset();
-    for (const char* character : {"dolphin", "dira"})
-        hud.setCharacterTouchCallback(character, {}, *this);
+    clearCharacterTouches();
     willHide();
     hud.hideLevelComplete();
     hud.stopCharacters(true);
@@ -40,9 +39,28 @@ void GameScene::onExit() {
 }
 
 void GameScene::leaveToGameSelection(LineOnExit line) {
-    leaving_ = true;
+    setLeaving();
     app().pelko().HUD->stopCharacters(line == LineOnExit::Silenced);
     gotoScene(app(), "package_select", engine::SceneOptions{.params = {{"mode", "game_select"}}});
+}
+
+void GameScene::setLeaving() {
+    leaving_ = true;
+    clearCharacterTouches();
+}
+
+void GameScene::onCharacterTouch(const std::string& character, std::function<void()> callback) {
+    app().pelko().HUD->setCharacterTouchCallback(
+        character,
+        [this, callback = std::move(callback)](App&) {
+            if (!leaving_) callback();
+        },
+        *this);
+}
+
+void GameScene::clearCharacterTouches() {
+    for (const char* character : {"dolphin", "dira"})
+        app().pelko().HUD->setCharacterTouchCallback(character, {}, *this);
 }
 
 engine::TimerHandle GameScene::after(double delay, std::function<void()> callback,

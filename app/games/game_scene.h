@@ -7,6 +7,10 @@
 //   hide "will": the exit no longer listened to and both characters' touch callbacks cleared; the
 //     game's own steps (willHide); then the HUD's level-complete celebration hidden and the
 //     characters stopped without their lines' completions.
+// Once the game has started to leave, it takes no more input: the exit is ignored and both
+// characters' touch callbacks are cleared, so that a touch on them can start no line that would
+// take the place of the one the game is leaving on. A game installs them through
+// onCharacterTouch, which also never runs one while the game is leaving.
 // The exit ("exitButtonTouched", also the back key) calls onExit, which by default leaves at once;
 // a game that must refuse the exit at times, or stop something first, overrides it and calls
 // leaveToGameSelection. Timers and tweens started through after() and tween() belong to the scene,
@@ -16,7 +20,9 @@
 #include "app/frame/scene.h"
 #include "app/games/game_catalog.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace app {
@@ -48,13 +54,19 @@ protected:
     // Marks the game leaving, stops the characters (the current line's completion silenced or run)
     // and goes to the game selection of the current package.
     void leaveToGameSelection(LineOnExit line = LineOnExit::Silenced);
-    void setLeaving() { leaving_ = true; }
+    // Marks the game leaving and clears the characters' touch callbacks.
+    void setLeaving();
+    // "dolphin" or "dira": what a touch on that character does during this visit, until the game
+    // starts to leave or hides.
+    void onCharacterTouch(const std::string& character, std::function<void()> callback);
 
     engine::TimerHandle after(double delay, std::function<void()> callback,
                               std::optional<int> iterations = std::nullopt);
     engine::TransitionHandle tween(const engine::DisplayPtr& object, Transition transition);
 
 private:
+    void clearCharacterTouches();
+
     const GameEntry& entry_;
     engine::Json params_ = engine::Json::object();
     Listener exitListener_;

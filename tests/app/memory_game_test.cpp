@@ -209,8 +209,10 @@ public:
             if (b.level->number == level) return run->tap(b.image->x, b.image->y);
         throw std::runtime_error("no button");
     }
-    void tapDolphin() {
-        const engine::Bounds b = run->app().pelko().HUD->characters()->dolphinView()->contentBounds();
+    void tapDolphin() { tapCharacter(*run->app().pelko().HUD->characters()->dolphinView()); }
+    void tapDira() { tapCharacter(*run->app().pelko().HUD->characters()->diraView()); }
+    void tapCharacter(const engine::DisplayObject& view) {
+        const engine::Bounds b = view.contentBounds();
         run->tap((b.xMin + b.xMax) / 2, (b.yMin * 0.3 + b.yMax * 0.7));
     }
 
@@ -584,6 +586,31 @@ TEST_F(MemoryGameTest, AfterALevelButtonTheExitAndTheOtherButtonsAreIgnored) {
     g.run->advance(2500);
     EXPECT_EQ(g.plays("dolphin_memory_8_pieces"), 0);
     EXPECT_EQ(g.game().level().number, 2);
+}
+
+// Found by a soak run: Dira touched, a level button while her line still waits for the characters
+// to come on screen, Dira again. Her second line took the level's line's place in the queue, so the
+// line whose end deals the new level never came and the game, already leaving, ignored the exit
+// for ever with its cards in the corners. Once the game leaves, the characters' touches start
+// nothing of it.
+TEST_F(MemoryGameTest, TouchingDiraAroundALevelButtonNeitherLosesTheNewLevelNorSpeaksForTheGame) {
+    for (const bool diraFirst : {true, false}) {
+        SCOPED_TRACE(diraFirst);
+        Game g({.level = 1}); // the intro line brings both characters on screen, and they stay
+        g.untilInputOpens();
+        g.run->clearTrace();
+        if (diraFirst) g.tapDira();
+        g.tapLevelButton(2);
+        g.run->frames(5);
+        g.tapDira();
+        g.run->advance(4000);
+        EXPECT_EQ(g.plays("dira_touch"), diraFirst ? 1 : 0) << "only the touch before the button speaks";
+        EXPECT_EQ(g.plays("dolphin_memory_6_pieces"), 1);
+        ASSERT_EQ(g.scene(), "memory_game");
+        EXPECT_EQ(g.game().level().number, 2);
+        EXPECT_FALSE(g.game().leaving()) << "a new deal of the new level";
+        EXPECT_EQ(g.game().cards().size(), 6u);
+    }
 }
 
 TEST_F(MemoryGameTest, DuringTheSlideOutAfterTheCelebrationTheExitAndTheButtonsAreIgnored) {

@@ -419,13 +419,9 @@ void MemoryGame::idlePrompt() {
 // [SECTION] The characters
 
 void MemoryGame::installCharacterCallbacks() {
-    hud::Hud& hud = *app().pelko().HUD;
-    hud.setCharacterTouchCallback(
-        "dolphin", [this](App&) { dolphinTouched(); }, *this);
-    hud.setCharacterTouchCallback(
-        "dira",
-        [this](App&) { say("dira_touch_" + std::to_string(app().random().between(1, 2)), {}, "dira"); },
-        *this);
+    onCharacterTouch("dolphin", [this] { dolphinTouched(); });
+    onCharacterTouch(
+        "dira", [this] { say("dira_touch_" + std::to_string(app().random().between(1, 2)), {}, "dira"); });
 }
 
 void MemoryGame::dolphinTouched() {
