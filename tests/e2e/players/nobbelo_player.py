@@ -7,6 +7,10 @@ screen in content points (480 x 320, whatever the window). Time is the app's vir
 app waits for the player's next line with its clock standing still, so a game plays the same
 however fast or slow the player thinks.
 
+With `window=True` (or NOBBELO_PLAYER_WINDOW=1 in the environment, which every player takes up)
+the same game plays in the real window on the fixed clock instead, so that a person can watch it
+and the real renderer, sound and video take part; the script and the dumps are the same.
+
     with Player(binary, assets=pack, language="dk") as p:
         poster = p.wait_for(path="images_dk/menu/bear-page-dk.png")
         p.tap(poster)
@@ -72,8 +76,11 @@ def matches(thing, path=None, name=None, kind=None, frame=None, where=None):
 class Player:
     """One run of the app, driven line by line."""
 
-    def __init__(self, binary, assets=None, language=None, seed=1, args=()):
-        command = [binary, "--headless", "--script", "-", "--trace", "-", "--seed", str(seed)]
+    def __init__(self, binary, assets=None, language=None, seed=1, args=(), window=None):
+        if window is None:
+            window = os.environ.get("NOBBELO_PLAYER_WINDOW") == "1"
+        clock = "--fixed-clock" if window else "--headless"
+        command = [binary, clock, "--script", "-", "--trace", "-", "--seed", str(seed)]
         if assets:
             command += ["--assets", assets]
         if language:
