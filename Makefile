@@ -82,7 +82,7 @@ screenshots: assets
 	    || { tail -n 20 $(BUILD)/screenshots.log; exit 1; }
 	@mkdir -p docs/screenshots
 	@for name in 01-language 02-splash 03-home 04-carousel 05-carousel-flicked 06-game-select 07-shapes \
-	        09-sing-along 10-memory; do \
+	        09-sing-along 10-memory 11-jigsaw; do \
 	    ffmpeg -loglevel error -y -i $(BUILD)/screenshots/$$name.png -vf scale=568:320:flags=area -pred mixed \
 	        docs/screenshots/$$name.png || exit 1; \
 	    echo "docs/screenshots/$$name.png"; \

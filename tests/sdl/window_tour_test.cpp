@@ -90,6 +90,9 @@ const Rgb kTvFrame{232, 91, 8};           // the TV frame, #ffb74d to #e65100, a
 const Rgb kCowbell{255, 178, 39};         // the cowbell, #ffd54f to #ff8f00 across, in the middle
 const Rgb kMemoryBackdrop{255, 208, 110}; // the memory game's background, #ffe082 to #ffb74d
 const Rgb kGreenCardBack{46, 204, 113};   // the easy level's card back, #2ecc71
+const Rgb kJigsawBackdrop{83, 169, 87};   // the jigsaw's background, at its lower right
+const Rgb kJigsawPiece{255, 213, 149};    // the picture of seed 7, on a piece that is home
+const Rgb kFaintCopy{103, 152, 93};       // the board's faint copy of the picture, where no piece is
 const Rgb kPictureGround{240, 244, 238};  // every memory picture's pale ground is within 15 of it
                                           // (#ffebee, #e8f5e9, #e3f2fd, #fff8e1)
 
@@ -150,7 +153,12 @@ const std::vector<Shot> kShots{
      {{"background, left edge", -20, 120, kMemoryBackdrop},
       {"top left card's face, above its picture", 190, 48, kPictureGround, 3},
       {"bottom right card's back, above its mark", 290, 170, kGreenCardBack, 3}}},
-    {"11-home-again", kHome},
+    // The jigsaw half done: two pieces home on the board, the faint copy where the others go.
+    {"11-jigsaw",
+     {{"background, lower right", 505, 290, kJigsawBackdrop, 5},
+      {"a piece at home", 190, 60, kJigsawPiece, 5},
+      {"the faint copy", 250, 270, kFaintCopy, 5}}},
+    {"12-home-again", kHome},
 };
 
 Rgb colourAround(const engine::Bitmap& shot, const engine::ScreenMetrics& m, const Probe& p) {
