@@ -65,7 +65,8 @@ fuzz-long:
 
 # The long robustness run, not part of `make test` (CI keeps the short toddler tests): a toddler
 # over every screen, 10^6 events in the sanitizer build and 10 hours of app time in the main one,
-# its memory watched (scripts/soak.sh; SOAK_EVENTS, SOAK_SEEDS and SOAK_HOURS change the figures).
+# its memory watched (scripts/soak.sh; SOAK_EVENTS, SOAK_SEEDS, SOAK_HOURS and SOAK_RSS_SEED change
+# the figures).
 soak: assets $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target nobbelo
 	BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) scripts/soak.sh

@@ -2,8 +2,9 @@
 # The soak (`make soak`, not part of `make test`): the toddler of tests/e2e/players/soak_player.py
 # over every screen, SOAK_EVENTS events (10^6) shared among SOAK_SEEDS in the sanitizer build, one
 # run per seed side by side; and at the same time SOAK_HOURS (10) of app time in the main build
-# with its memory watched. Each run's output goes to $ASAN_BUILD/soak/, and all of it is shown at
-# the end; the input of the sanitized runs is kept there too, to play a fault again.
+# with its memory watched (seed SOAK_RSS_SEED, 1). Each run's output goes to $ASAN_BUILD/soak/,
+# and all of it is shown at the end; the input of the sanitized runs is kept there too, to play a
+# fault again.
 set -uo pipefail
 
 build=${BUILD:-build}
@@ -12,6 +13,7 @@ assets=${SOAK_ASSETS:-assets}
 events=${SOAK_EVENTS:-1000000}
 seeds=${SOAK_SEEDS:-1 2 3 4}
 hours=${SOAK_HOURS:-10}
+rss_seed=${SOAK_RSS_SEED:-1}
 player=tests/e2e/players/soak_player.py
 out=$asan_build/soak
 
@@ -27,7 +29,7 @@ for seed in "${seed_list[@]}"; do
         --record "$out" >"$out/events-$seed.log" 2>&1 &
     pids+=($!)
 done
-python3 "$player" rss "$build/app/nobbelo" "$assets" --hours "$hours" >"$out/rss.log" 2>&1 &
+python3 "$player" rss "$build/app/nobbelo" "$assets" --hours "$hours" --seed "$rss_seed" >"$out/rss.log" 2>&1 &
 pids+=($!)
 
 status=0

@@ -16,7 +16,8 @@ Two ways to run it:
         those of its first quarter; prints the figures either way.
     soak_player.py rss BINARY ASSETS --hours 10
         one run of that much app time: fails when the resident memory at the end is more than 5%
-        away from that at the end of the first hour; prints the memory of every hour and the speed.
+        away from that at the end of the first hour, or when one screen held the toddler for five
+        minutes; prints the memory of every hour and the speed.
 
 Every fault names the seed, the scene, the event's number and the last input in the script's
 syntax. With `--record DIR` each run's whole input is also written to DIR/seed-N-LANG.txt, and
@@ -348,18 +349,22 @@ def soak_events(binary, assets, seed, budget, language, record):
             "cpu_s": cpu, "shown": dict(shown), "quarters": quarters, "stuck": stuck}
 
 
-def grew(first, last):
-    """Whether a count of the last quarter is beyond what the first quarter showed on the same screen
-    (a little room for the screen's own variety: a gate or a celebration open at one look)."""
-    return last > first + max(5, first // 10)
+def grew(name, first, last):
+    """Whether a count of the last quarter is beyond what the first quarter showed on the same screen.
+    The display tree has a little room for the screen's own variety (a gate or a celebration open at
+    one look); what is under way at the moment of a look (transitions, timers, sounds) varies more,
+    and only a count that a leak per visit would give (hundreds) is beyond it."""
+    if name == "objects":
+        return last > first + max(5, first // 10)
+    return last > 2 * first + 10
 
 
 def events_mode(args):
     seeds = [int(s) for s in args.seeds.split(",")]
     budget = args.events // len(seeds)
     results, failures = [], []
-    for i, seed in enumerate(seeds):
-        language = LANGUAGES[i % len(LANGUAGES)]
+    for seed in seeds:
+        language = LANGUAGES[seed % len(LANGUAGES)]
         try:
             r = soak_events(args.binary, args.assets, seed, budget, language, args.record)
         except Fault as fault:
@@ -384,7 +389,7 @@ def events_mode(args):
                 continue
             print("  %-15s %s" % (scene, "  ".join("%s %d/%d" % (n, first[n], last[n]) for n in COUNTS)))
             for n in COUNTS:
-                if grew(first[n], last[n]):
+                if grew(n, first[n], last[n]):
                     failures.append("seed %d, %s: %s grew from %d in the first quarter to %d in the last"
                                     % (seed, scene, n, first[n], last[n]))
     total = sum(r["events"] for r in results)
@@ -398,7 +403,7 @@ def rss_mode(args):
     seed = args.seed
     rng = random.Random(seed)
     toddler = Toddler(rng)
-    run = Run(args.binary, args.assets, "dk", seed, args.record)
+    run = Run(args.binary, args.assets, LANGUAGES[seed % len(LANGUAGES)], seed, args.record)
     hour_ms = 3600 * 1000
     rss = []  # at the end of each hour of app time
     longest = (0, None, 0)  # the longest stay on one screen: its length, the screen, its start
