@@ -487,6 +487,22 @@ TEST_F(PackageSelectTest, TheExitButtonTurnsTheGameSelectionBackIntoTheSameRing)
     EXPECT_EQ(middle(*run), "spider");
 }
 
+// The theme is still fading out for the package's song when the carousel asks for it again: the
+// last request wins, and the song never starts.
+TEST_F(PackageSelectTest, LeavingTheGameSelectionAtOnceKeepsTheThemeAndTheSongNeverStarts) {
+    auto run = startCarousel();
+    run->advance(1000);
+    tapMiddlePoster(*run);
+    for (int frame = 0; frame < 120 && !run->logged("startPackage bear"); ++frame)
+        run->frames(1);
+    ASSERT_TRUE(run->logged("startPackage bear"));
+    run->rt().dispatchEvent({"exitButtonTouched", {}});
+    run->advance(4000);
+    ASSERT_EQ(menu(*run).mode(), PackageSelect::Mode::Carousel);
+    EXPECT_EQ(run->plays("bear_mastered"), 0);
+    EXPECT_EQ(run->plays("sfx_music_theme_track02"), 1) << "the theme played on, never restarted";
+}
+
 TEST_F(PackageSelectTest, TheExitButtonInTheCarouselGoesHomeWithoutTheSplash) {
     auto run = startCarousel();
     run->advance(1000);
