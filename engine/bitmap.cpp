@@ -137,9 +137,13 @@ PictureRead Bitmap::decode(std::span<const std::uint8_t> bytes, const PictureLim
     const std::optional<PictureSize> declared = readPictureSize(bytes);
     if (!declared || bytes.size() > INT_MAX) return {nullptr, PictureFault::Unreadable, declared};
     if (!withinLimits(*declared, limits)) return {nullptr, PictureFault::TooLarge, declared};
-    // Decoded as the kind the header was read as, so that the size checked is the size decoded.
+    // By the decoder of the kind the header was read as, so that the size checked is the size
+    // decoded. (IMG_Load and IMG_LoadTyped_RW go by the content and try every format they know:
+    // a damaged JPEG holding "<svg" went to the SVG reader, which leaks.)
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, isPng(bytes) ? "PNG" : "JPG") : nullptr;
+    if (!rw) return {nullptr, PictureFault::Unreadable, declared};
+    SDL_Surface* raw = isPng(bytes) ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (!raw) return {nullptr, PictureFault::Unreadable, declared};
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);

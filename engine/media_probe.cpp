@@ -1,5 +1,7 @@
 #include "engine/media_probe.h"
 
+#include <filesystem>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -9,6 +11,9 @@ namespace engine {
 std::optional<MediaInfo> probeMedia(const std::string& file) {
     static const bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
     (void)quiet;
+    // Only a regular file: a FIFO would block the open, a device would be read without end.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     AVFormatContext* ctx = nullptr;
     if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
     std::optional<MediaInfo> out;

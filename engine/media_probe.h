@@ -11,7 +11,7 @@ struct MediaInfo {
     int videoWidth = 0, videoHeight = 0;
 };
 
-// nullopt when the file is missing or no decoder can read it.
+// nullopt when the file is missing, is no regular file or no decoder can read it.
 std::optional<MediaInfo> probeMedia(const std::string& file);
 
 } // namespace engine
