@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz fuzz-long soak bench format format-check clean
+.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz fuzz-long soak bench bench-peer format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -95,6 +95,12 @@ bench: assets
 	@for b in $(BUILD)/bench/*_bench; do \
 	    echo "Running $$b"; scripts/with-display.sh $$b || exit 1; \
 	done
+
+# Our figures beside the peer engine's on the same work, in one run, with their ratios (see
+# bench/peer_compare.sh). PEER_DIR: the folder of the peer's reference scenes and run-peer.sh.
+PEER_DIR ?= ../shared/peer
+bench-peer: assets
+	bench/peer_compare.sh $(BUILD) $(PEER_DIR)
 
 # clang-format over the tracked C++ files: format rewrites them, format-check fails on any that
 # it would change.
