@@ -22,7 +22,9 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # Every run starts on home in Danish (no language screen first); a window run gets a documents
-# folder of its own, so that no family's settings change what it shows.
+# folder of its own, so that no family's settings change what it shows, and the fixed clock, so
+# that its one frame is drawn however long the start took (on the real clock a start slower than
+# the duration ends before any frame).
 inner=$out/ours.sh
 cat > "$inner" <<'IN'
 #!/usr/bin/env bash
@@ -42,8 +44,8 @@ timed() {
     --benchmark_format=json > "$out/render.json" 2> "$out/render.log"
 for i in $(seq "$runs"); do
     docs=$(mktemp -d "$out/docs.XXXXXX")
-    timed "$out/window$i" "$out/window.log" "$nobbelo" --window 1136x640 --duration 1 --language dk \
-        --documents "$docs"
+    timed "$out/window$i" "$out/window.log" "$nobbelo" --window 1136x640 --fixed-clock --duration 1 \
+        --language dk --documents "$docs"
     timed "$out/headless$i" "$out/headless.log" "$nobbelo" --headless --duration 1 --language dk
 done
 timed "$out/long" "$out/headless.log" "$nobbelo" --headless --duration 120000 --language dk --seed 7
