@@ -58,7 +58,7 @@ struct SystemInput {
     SystemEvent event;
 };
 struct LowMemoryInput {};
-struct QuitInput {};
+struct QuitInput {}; // the window's close request (Runtime::addCloseRequestListener)
 using InputEvent = std::variant<TouchInput, KeyInput, SystemInput, LowMemoryInput, QuitInput>;
 
 // Touch and tap delivery over a display tree.

@@ -39,10 +39,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         std::string v;
         if (a == "--help" || a == "-h")
             o.help = true;
+        else if (a == "--version")
+            o.version = true;
         else if (a == "--headless")
             o.headless = true;
         else if (a == "--fullscreen")
             o.fullscreen = true;
+        else if (a == "--kiosk")
+            o.kiosk = o.fullscreen = true;
         else if (a == "--fixed-clock")
             o.fixedClock = true;
         else if (a == "--simulator")
@@ -94,17 +98,21 @@ std::string usage(const std::string& program, const std::string& appOptions) {
            "  --headless            run without a window on the simulated platform, as fast as possible\n"
            "  --window WxH          window (or simulated screen) size in pixels, default 1136x640\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"
+           "  --kiosk               full screen for good: the back key never ends the app, and closing\n"
+           "                        the window (or Alt+F4) ends it only when the app agrees\n"
            "  --fixed-clock         window: the clock moves 1000/60 ms a frame whatever the wall time,\n"
            "                        and sounds and videos end after their files' durations (as headless)\n"
            "  --duration MS         stop after this much time\n" +
            appOptions +
-           "  --assets DIR          asset folder (default: the generated pack)\n"
-           "  --documents DIR       folder of the settings file\n"
+           "  --assets DIR          asset folder (default: the installed pack, else the generated one)\n"
+           "  --documents DIR       folder of the settings file (default: the user's data folder)\n"
            "  --script FILE         scripted input ('-' for standard input, line by line)\n"
            "  --trace FILE          write the trace as JSON Lines ('-' for standard output)\n"
            "  --screenshot-dir DIR  where the script's screenshots go (default: screenshots)\n"
            "  --simulator           headless: behave as the desktop simulator (one pointer)\n"
-           "  --touch, --no-touch   window: report a touch screen, or the desktop simulator (default)\n";
+           "  --touch, --no-touch   window: report a touch screen, or the desktop simulator (default)\n"
+           "  --version             print the version and exit\n"
+           "  -h, --help            print this help and exit\n";
 }
 
 } // namespace engine

@@ -14,6 +14,7 @@ struct Options {
     bool headless = false;
     int windowWidth = 1136, windowHeight = 640;
     bool fullscreen = false;
+    bool kiosk = false;               // full screen for good; see RuntimeConfig::kiosk
     bool fixedClock = false;          // window: the clock moves 1000/60 ms a frame, as headless
     bool simulator = false;           // headless: report the desktop simulator
     std::optional<bool> touchDevice;  // window: --touch / --no-touch override the desktop default
@@ -24,6 +25,7 @@ struct Options {
     std::string traceFile;
     std::string screenshotDir = "screenshots";
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program's name; on an error returns nullopt and puts a message

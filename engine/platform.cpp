@@ -52,6 +52,7 @@ std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppI
     c.screenshotDir = options.screenshotDir;
     c.durationMs = options.durationMs;
     c.stopOnProgrammingError = options.headless;
+    c.kiosk = options.kiosk;
     return c;
 }
 

@@ -177,14 +177,14 @@ void Runtime::dispatchInput(const InputEvent& e) {
         touches_.deliver(*stage_, *t);
     } else if (const auto* k = std::get_if<KeyInput>(&e)) {
         const bool consumed = keys_.dispatchUntilConsumed(k->key);
-        // The platform's own answer to an unhandled back key: leave the app.
-        if (!consumed && k->key.keyName == "back" && k->key.phase == "up") quit(0);
+        // The platform's own answer to an unhandled back key: leave the app (never in a kiosk).
+        if (!consumed && !config_.kiosk && k->key.keyName == "back" && k->key.phase == "up") quit(0);
     } else if (const auto* s = std::get_if<SystemInput>(&e)) {
         system_.dispatchAll(s->event);
     } else if (std::holds_alternative<LowMemoryInput>(e)) {
         memory_.dispatchAll();
     } else if (std::holds_alternative<QuitInput>(e)) {
-        quit(0);
+        if (!closeRequests_.dispatchUntilConsumed() && !config_.kiosk) quit(0);
     }
 }
 

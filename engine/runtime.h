@@ -41,6 +41,9 @@ struct RuntimeConfig {
     std::string screenshotDir = "screenshots";
     std::optional<double> durationMs;
     bool stopOnProgrammingError = true; // headless runs end on the first programming error
+    // A kiosk: a back key nobody answers leaves the app running, and so does a close request
+    // nobody answers (the app answers it with whatever must come before the end).
+    bool kiosk = false;
 };
 
 class Runtime {
@@ -89,6 +92,11 @@ public:
     bool removeKeyListener(ListenerId id) { return keys_.remove(id); }
     ListenerId addSystemListener(std::function<void(const SystemEvent&)> fn);
     bool removeSystemListener(ListenerId id) { return system_.remove(id); }
+    // The window's close request (its close button, Alt+F4, the script's `close`): a listener that
+    // returns true has answered it and the run goes on; unanswered, it ends the run, except in a
+    // kiosk, where it is ignored.
+    ListenerId addCloseRequestListener(std::function<bool()> fn) { return closeRequests_.add(std::move(fn)); }
+    bool removeCloseRequestListener(ListenerId id) { return closeRequests_.remove(id); }
     ListenerId addMemoryWarningListener(std::function<void()> fn);
     bool removeMemoryWarningListener(ListenerId id) { return memory_.remove(id); }
     // Named app-wide events; every dispatch is on the trace.
@@ -155,6 +163,7 @@ private:
     ListenerList<const KeyEvent&> keys_;
     ListenerList<const SystemEvent&> system_;
     ListenerList<> memory_;
+    ListenerList<> closeRequests_;
     std::map<ListenerId, std::string> eventNames_;
     std::map<std::string, ListenerList<const Event&>> events_;
     SceneManager scenes_;

@@ -113,6 +113,9 @@ std::optional<ScriptCommand> parseScriptLine(const std::string& lineText, int li
     } else if (op == "lowmemory") {
         expectArgs(w, 0, 0, line);
         c.kind = ScriptCommand::LowMemory;
+    } else if (op == "close") {
+        expectArgs(w, 0, 0, line);
+        c.kind = ScriptCommand::Close;
     } else if (op == "screenshot") {
         expectArgs(w, 1, 1, line);
         c.kind = ScriptCommand::Screenshot;
@@ -328,6 +331,9 @@ ScriptPlayer::Output ScriptPlayer::step(double nowMs, const Observe& observe) {
             break;
         case ScriptCommand::LowMemory:
             out.input.emplace_back(std::in_place_type<LowMemoryInput>);
+            break;
+        case ScriptCommand::Close:
+            out.input.emplace_back(std::in_place_type<QuitInput>);
             break;
         case ScriptCommand::Screenshot:
         case ScriptCommand::Dump:

@@ -1,6 +1,8 @@
 // Scripted input: one command a line, '#' starts a comment.
 //   wait MS | touch ID PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 MS [ID] | key NAME PHASE
-//   system TYPE | lowmemory | screenshot NAME | dump | quit
+//   system TYPE | lowmemory | close | screenshot NAME | dump | quit
+// `close` is the window's close request, as its close button or Alt+F4 makes it; `quit` ends the
+// run outright.
 // Commands run in order on the runtime's clock; tap and drag take their frames before the next
 // command runs (tap: began, then ended one frame later; drag: began, a move every frame, ended).
 //
@@ -33,7 +35,7 @@ public:
 };
 
 struct ScriptCommand {
-    enum Kind { Wait, Touch, Tap, Drag, Key, System, LowMemory, Screenshot, Dump, Quit } kind;
+    enum Kind { Wait, Touch, Tap, Drag, Key, System, LowMemory, Close, Screenshot, Dump, Quit } kind;
     int line = 0;
     double ms = 0;
     TouchId id = 1;

@@ -172,6 +172,10 @@ bool SdlBackend::open(std::string& error) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // We only draw through SDL_Render, so batching is safe even when a driver is forced.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // SDL turns SIGINT and SIGTERM into a close request, which a kiosk holds until an adult agrees:
+    // there they keep their usual meaning, so that an administrator's kill and logging out still
+    // end the app.
+    if (options_.kiosk) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
@@ -269,8 +273,8 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (e.key.keysym.sym == SDLK_F11) {
-                if (e.type == SDL_KEYDOWN && !e.key.repeat) toggleFullscreen();
+            if (e.key.keysym.sym == SDLK_F11) { // a kiosk stays full screen
+                if (e.type == SDL_KEYDOWN && !e.key.repeat && !options_.kiosk) toggleFullscreen();
                 continue;
             }
             break;

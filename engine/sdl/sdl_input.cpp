@@ -103,6 +103,13 @@ void InputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
 
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        // Alt+F4 closes the window where no window manager takes it first (a bare X server running the
+        // kiosk).
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F4 &&
+            (e.key.keysym.mod & KMOD_ALT)) {
+            out.push_back(QuitInput{});
+            return;
+        }
         if (e.key.repeat || !isBackKey(e.key.keysym.sym)) return;
         out.push_back(KeyInput{KeyEvent{"back", e.type == SDL_KEYDOWN ? "down" : "up"}});
         return;

@@ -4,7 +4,8 @@
 //       dropped.
 //   [X] Touch: fingers from normalised window coordinates; mouse-to-touch copies are dropped.
 //   [X] Keys: Escape, Backspace and AC Back are the key "back" (no key repeat).
-//   [X] System: background/foreground, minimise/restore, terminate, low memory, quit.
+//   [X] System: background/foreground, minimise/restore, terminate, low memory, the close request
+//       (SDL_QUIT: the close button, and Alt+F4 where no window manager takes it).
 #pragma once
 #include "engine/backend.h"
 #include "engine/geometry.h"
