@@ -112,3 +112,9 @@ format-check: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The desktop package: build/nobbelo_<version>_<arch>.deb (CPack's DEB generator) with the
+# binary, the pack, the launcher entry and icons, the metainfo and the man page.
+.PHONY: package
+package: assets
+	cmake --build $(BUILD) --target package

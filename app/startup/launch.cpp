@@ -2,11 +2,13 @@
 
 #include "app/frame/app_config.h"
 #include "app/startup/app_root.h"
+#include "app/startup/kiosk.h"
 #include "engine/errors.h"
 #include "engine/platform.h"
 #include "engine/runtime.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -20,6 +22,19 @@ bool isOfferedLanguage(const std::string& language) {
     for (const char* offered : {"all", "dk", "se", "no", "nl"})
         if (language == offered) return true;
     return false;
+}
+
+// The pack an installed binary carries beside it (share/nobbelo/assets next to bin/, under any
+// prefix), else the generated pack of the build tree it was built in.
+std::string defaultAssetDir() {
+    std::error_code ec;
+    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed =
+            (binary.parent_path() / NOBBELO_INSTALLED_ASSET_DIR).lexically_normal();
+        if (std::filesystem::is_directory(installed, ec)) return installed.string();
+    }
+    return NOBBELO_DEFAULT_ASSET_DIR;
 }
 
 } // namespace
@@ -41,6 +56,10 @@ int launch(const std::vector<std::string>& args) {
     }
     if (options->help) {
         std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("nobbelo %s\n", NOBBELO_VERSION);
         return 0;
     }
 
@@ -73,7 +92,7 @@ int launch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
-    auto runtimeConfig = engine::runtimeConfigFor(*options, identity, NOBBELO_DEFAULT_ASSET_DIR, error);
+    auto runtimeConfig = engine::runtimeConfigFor(*options, identity, defaultAssetDir(), error);
     if (!runtimeConfig) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
@@ -83,6 +102,8 @@ int launch(const std::vector<std::string>& args) {
 
     try {
         AppRoot app(rt, *config);
+        std::optional<KioskCloseGuard> kiosk;
+        if (options->kiosk) kiosk.emplace(app.app());
         return rt.run();
     } catch (const std::exception& e) { // a programming error during start-up
         rt.reportError(e.what());
