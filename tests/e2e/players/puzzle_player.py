@@ -15,6 +15,7 @@ picture of six, the 9-pieces button, a picture of nine, and back to the game sel
 import re
 import sys
 
+from menu_player import home_menu, middle_poster
 from nobbelo_player import NotSeen, Player
 
 JIGSAW_BUTTON = "images/menu/button-jigsaw-game.png"
@@ -144,15 +145,8 @@ def choose_pieces(p, count):
 def main():
     binary, assets = sys.argv[1], sys.argv[2]
     with Player(binary, assets=assets, language=LANGUAGE) as p:
-        song = p.wait_for(path="images_%s/menu/menu-song-btn-%s.png" % (LANGUAGE, LANGUAGE))
-        splash = p.find(path="images/splash/splash-background.jpg")
-        if splash:
-            p.tap(splash[0])
-            p.wait_until_gone(path="images/splash/*")
-        song = p.wait_until_still(path=song.path)[0]
-        p.tap_until(song, p.scene_comes("package_select"))
-        posters = p.wait_until_still(path="images_%s/menu/*-page-%s.png" % (LANGUAGE, LANGUAGE))
-        poster = min(posters, key=lambda t: abs(t.x - 240))
+        p.tap_until(home_menu(p, LANGUAGE), p.scene_comes("package_select"))
+        poster = middle_poster(p, LANGUAGE)
         if "bear" not in label(poster):
             raise NotSeen("the bear poster in the middle, saw %s" % poster)
         p.tap_until(poster, lambda things: bool(p.find(things, path=JIGSAW_BUTTON)))

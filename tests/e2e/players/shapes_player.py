@@ -12,6 +12,7 @@ to the carousel, one poster on (the forest), and the same again.
 import re
 import sys
 
+from menu_player import home_menu, middle_poster
 from nobbelo_player import NotSeen, Player
 
 BLOCKS_BUTTON = "images/menu/button-blocks-game.png"
@@ -93,11 +94,6 @@ def open_shape_game(p):
     p.tap_until(button, p.scene_comes("shape_matching"))
 
 
-def middle_poster(p):
-    posters = p.wait_until_still(path="images_%s/menu/*-page-%s.png" % (LANGUAGE, LANGUAGE))
-    return min(posters, key=lambda t: abs(t.x - 240))
-
-
 def two_pictures(p, package):
     first = play_picture(p)
     p.wait_for_scene("reload_helper", timeout_ms=15000)
@@ -114,20 +110,14 @@ def two_pictures(p, package):
 def main():
     binary, assets = sys.argv[1], sys.argv[2]
     with Player(binary, assets=assets, language=LANGUAGE) as p:
-        song = p.wait_for(path="images_%s/menu/menu-song-btn-%s.png" % (LANGUAGE, LANGUAGE))
-        splash = p.find(path="images/splash/splash-background.jpg")
-        if splash:
-            p.tap(splash[0])
-            p.wait_until_gone(path="images/splash/*")
-        song = p.wait_until_still(path=song.path)[0]
-        p.tap_until(song, p.scene_comes("package_select"))
+        p.tap_until(home_menu(p, LANGUAGE), p.scene_comes("package_select"))
 
         played = []
         for package in ["bear", "forest"]:
-            poster = middle_poster(p)
+            poster = middle_poster(p, LANGUAGE)
             if package not in label(poster):
                 p.drag((300, 160), (200, 160), ms=200)
-                poster = middle_poster(p)
+                poster = middle_poster(p, LANGUAGE)
             if package not in label(poster):
                 raise NotSeen("the %s poster in the middle, saw %s" % (package, poster))
             p.tap_until(poster, lambda things: bool(p.find(things, path=BLOCKS_BUTTON)))
