@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,20 +82,33 @@ bool withinLimits(PictureSize s, const PictureLimits& limits) {
            static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4 <= limits.maxBytes;
 }
 
+// What a picture may decode to by its declared size.
+PictureFault judged(const std::optional<PictureSize>& declared, const PictureLimits& limits) {
+    if (!declared) return PictureFault::Unreadable;
+    return withinLimits(*declared, limits) ? PictureFault::None : PictureFault::TooLarge;
+}
+
 // [SECTION] Files
 
-// The whole of a regular file, opened without blocking, into out; or why not.
-PictureFault readRegularFile(const std::string& file, std::size_t maxBytes, std::vector<std::uint8_t>& out) {
+// A compressed file is never much larger than its pixels: anything larger holds more.
+std::uintmax_t maxFileBytes(const PictureLimits& limits) {
+    return limits.maxBytes + (1u << 20);
+}
+
+// Up to `upTo` bytes from the start of a regular file, opened without blocking, into out; or why
+// not. `fileSize` is the whole file's.
+PictureFault readRegularFile(const std::string& file, const PictureLimits& limits, std::size_t upTo,
+                             std::vector<std::uint8_t>& out, std::uintmax_t& fileSize) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? PictureFault::Missing : PictureFault::Unreadable;
     struct stat st {};
     PictureFault fault = PictureFault::None;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         fault = PictureFault::Unreadable;
-    else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+    else if (fileSize = static_cast<std::uintmax_t>(st.st_size); fileSize > maxFileBytes(limits))
         fault = PictureFault::TooLarge;
     else {
-        out.resize(static_cast<std::size_t>(st.st_size));
+        out.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, upTo)));
         std::size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
@@ -117,17 +132,65 @@ std::optional<PictureSize> readPictureSize(std::span<const std::uint8_t> bytes) 
     return size;
 }
 
+PictureHeader readPictureHeader(const std::string& file, const PictureLimits& limits) {
+    // Enough for a PNG's header and for the segments a JPEG usually holds before its frame header
+    // (a JPEG whose Exif data or colour profile comes first is read further).
+    constexpr std::size_t kPrefix = 64 << 10;
+    std::vector<std::uint8_t> bytes;
+    std::uintmax_t fileSize = 0;
+    if (PictureFault fault = readRegularFile(file, limits, kPrefix, bytes, fileSize);
+        fault != PictureFault::None)
+        return {fault, std::nullopt};
+    std::optional<PictureSize> declared = readPictureSize(bytes);
+    if (!declared && isJpeg(bytes) && fileSize > bytes.size()) {
+        if (PictureFault fault = readRegularFile(file, limits, SIZE_MAX, bytes, fileSize);
+            fault != PictureFault::None)
+            return {fault, std::nullopt};
+        declared = readPictureSize(bytes);
+    }
+    return {judged(declared, limits), declared};
+}
+
 // [SECTION] Bitmap
 
 Bitmap::Bitmap(int width, int height, std::vector<std::uint8_t> rgba)
-    : width_(width), height_(height), rgba_(std::move(rgba)) {
+    : width_(width), height_(height), rgba_(std::move(rgba)), hasPixels_(true) {
     rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+}
+
+Bitmap::Bitmap(std::unique_ptr<PixelSource> source, int width, int height)
+    : width_(width), height_(height), source_(std::move(source)), hasPixels_(false) {}
+
+std::vector<std::uint8_t>& Bitmap::decoded() const {
+    if (hasPixels_.load(std::memory_order_acquire)) return rgba_;
+    std::lock_guard lock(mutex_);
+    if (!hasPixels_.load(std::memory_order_relaxed)) {
+        rgba_ = source_->decode(width_, height_);
+        rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4); // whatever the source gave
+        hasPixels_.store(true, std::memory_order_release);
+    }
+    return rgba_;
+}
+
+std::uint8_t* Bitmap::pixels() {
+    std::uint8_t* own = decoded().data();
+    std::lock_guard lock(mutex_);
+    source_.reset();
+    return own;
+}
+
+// Called on the thread that draws, the one that reads the pixels once they are in memory.
+void Bitmap::releasePixels() const {
+    std::lock_guard lock(mutex_);
+    if (!source_ || !hasPixels_.load(std::memory_order_relaxed)) return;
+    std::vector<std::uint8_t>().swap(rgba_);
+    hasPixels_.store(false, std::memory_order_release);
 }
 
 PictureRead Bitmap::read(const std::string& file, const PictureLimits& limits) {
     std::vector<std::uint8_t> bytes;
-    // A compressed file is never much larger than its pixels: anything larger holds more.
-    if (PictureFault fault = readRegularFile(file, limits.maxBytes + (1u << 20), bytes);
+    std::uintmax_t fileSize = 0;
+    if (PictureFault fault = readRegularFile(file, limits, SIZE_MAX, bytes, fileSize);
         fault != PictureFault::None)
         return {nullptr, fault, std::nullopt};
     return decode(bytes, limits);
@@ -135,8 +198,9 @@ PictureRead Bitmap::read(const std::string& file, const PictureLimits& limits) {
 
 PictureRead Bitmap::decode(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
     const std::optional<PictureSize> declared = readPictureSize(bytes);
-    if (!declared || bytes.size() > INT_MAX) return {nullptr, PictureFault::Unreadable, declared};
-    if (!withinLimits(*declared, limits)) return {nullptr, PictureFault::TooLarge, declared};
+    if (bytes.size() > INT_MAX) return {nullptr, PictureFault::Unreadable, declared};
+    if (PictureFault fault = judged(declared, limits); fault != PictureFault::None)
+        return {nullptr, fault, declared};
     // By the decoder of the kind the header was read as, so that the size checked is the size
     // decoded. (IMG_Load and IMG_LoadTyped_RW go by the content and try every format they know:
     // a damaged JPEG holding "<svg" went to the SVG reader, which leaks.)
@@ -163,14 +227,14 @@ PictureRead Bitmap::decode(std::span<const std::uint8_t> bytes, const PictureLim
 
 std::uint8_t Bitmap::maskValue(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const std::uint8_t* p = &rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+    const std::uint8_t* p = &decoded()[(static_cast<std::size_t>(y) * width_ + x) * 4];
     const unsigned lum = (p[0] * 299u + p[1] * 587u + p[2] * 114u) / 1000u;
     return static_cast<std::uint8_t>(lum * p[3] / 255u);
 }
 
 bool Bitmap::savePng(const std::string& file) const {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba_.data()), width_,
-                                                        height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels()), width_, height_,
+                                                        32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
     SDL_FreeSurface(s);

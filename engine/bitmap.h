@@ -1,9 +1,13 @@
-// Decoded pictures in memory: RGBA8 pixels, shared by every display object that shows them; and
-// the reading of PNG and JPEG files into them, with the size checked from the header first.
+// Pictures in memory: RGBA8 pixels, shared by every display object that shows them; and the
+// reading of PNG and JPEG files into them, with the size checked from the header first. A picture
+// may know its size before its pixels, which are then decoded when first wanted: a headless run
+// that never draws decodes only what its hit tests read.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +42,22 @@ struct PictureRead {
     std::optional<PictureSize> declared; // what the header says, when it could be read
 };
 
+// What a file's header says, checked like a read but without decoding: no fault and the declared
+// size when the file may be decoded.
+struct PictureHeader {
+    PictureFault fault = PictureFault::None;
+    std::optional<PictureSize> declared;
+};
+PictureHeader readPictureHeader(const std::string& file, const PictureLimits& limits = {});
+
+// Where a picture's pixels come from when they are first wanted.
+class PixelSource {
+public:
+    virtual ~PixelSource() = default;
+    // RGBA rows of a width x height picture; transparent where there is nothing to be had.
+    virtual std::vector<std::uint8_t> decode(int width, int height) = 0;
+};
+
 // The size a PNG or JPEG header declares, without decoding; nullopt when the bytes begin no
 // picture of either kind, the header is cut short or it declares an empty picture.
 std::optional<PictureSize> readPictureSize(std::span<const std::uint8_t> bytes);
@@ -45,6 +65,8 @@ std::optional<PictureSize> readPictureSize(std::span<const std::uint8_t> bytes);
 class Bitmap {
 public:
     Bitmap(int width, int height, std::vector<std::uint8_t> rgba);
+    // A width x height picture whose pixels come from `source` when first wanted.
+    Bitmap(std::unique_ptr<PixelSource> source, int width, int height);
 
     // Reads a PNG or JPEG file (a regular file only: a FIFO or a device never blocks or floods).
     static PictureRead read(const std::string& file, const PictureLimits& limits = {});
@@ -55,11 +77,18 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::uint8_t* pixels() const { return rgba_.data(); }
-    std::uint8_t* pixels() { return rgba_.data(); }
+    // The pixels, decoded first when they are not in memory. Writing through the non-const one
+    // makes them the picture's own: they are never let go or decoded again.
+    const std::uint8_t* pixels() const { return decoded().data(); }
+    std::uint8_t* pixels();
     // Luminance times alpha at a pixel, 0 to 255: how much a mask shows there.
     std::uint8_t maskValue(int x, int y) const;
     bool savePng(const std::string& file) const;
+    // Whether the pixels are in memory now.
+    bool hasPixels() const { return hasPixels_.load(std::memory_order_acquire); }
+    // Lets the pixels of a picture with a source go (a renderer that holds them as a texture has no
+    // more use for them); the next use decodes them again. A picture made in memory keeps them.
+    void releasePixels() const;
 
     // The file as the app named it, relative to the asset folder and without the @2/@4 of the
     // variant read; empty for a picture made in memory.
@@ -70,8 +99,13 @@ public:
     std::uint64_t generation = 0;
 
 private:
+    std::vector<std::uint8_t>& decoded() const;
+
     int width_, height_;
-    std::vector<std::uint8_t> rgba_;
+    mutable std::mutex mutex_; // the decode and the release; set pixels are read without it
+    mutable std::unique_ptr<PixelSource> source_; // null: the pixels are the picture's own
+    mutable std::vector<std::uint8_t> rgba_;
+    mutable std::atomic<bool> hasPixels_;
 };
 
 } // namespace engine

@@ -1,6 +1,9 @@
 // Loads pictures once per file and variant and shares them; a picture is released when no display
-// object uses it. A file that cannot be had (missing, too large, undecodable) is one trace line
-// and one line on standard error, once a run: it is not tried again.
+// object uses it. A picture takes its size from its file's header at once and decodes its pixels
+// when they are first wanted; a variant that does not decode then gives way to the next one down
+// (its pixels drawn at the size of the variant that fits), and at last the picture is transparent.
+// A file that cannot be had (missing, too large, undecodable) is one trace line and one line on
+// standard error, once a run: it is not tried again.
 #pragma once
 #include "engine/assets.h"
 #include "engine/bitmap.h"
@@ -8,16 +11,18 @@
 
 #include <map>
 #include <memory>
-#include <set>
+#include <span>
 #include <string>
 
 namespace engine {
 
 class Trace;
+class PictureFaults;
 
 class ImageLoader {
 public:
-    ImageLoader(const Assets& assets, Trace& trace) : assets_(assets), trace_(trace) {}
+    ImageLoader(const Assets& assets, Trace& trace);
+    ~ImageLoader();
 
     void setVariantFactor(int factor) { factor_ = factor; }
     int variantFactor() const { return factor_; }
@@ -40,14 +45,16 @@ public:
     std::size_t cachedCount() const { return cache_.size(); }
 
 private:
-    std::shared_ptr<const Bitmap> loadFile(const std::string& file, const std::string& reportAs);
-    void reportFault(const std::string& file, const PictureRead& read);
+    // The picture of files.front(), which falls back to the rest of `files` in turn when it does
+    // not decode.
+    std::shared_ptr<const Bitmap> loadFile(std::span<const std::string> files, const std::string& reportAs);
 
     const Assets& assets_;
-    Trace& trace_;
     int factor_ = 1;
     std::map<std::string, std::weak_ptr<const Bitmap>> cache_;
-    std::set<std::string> failed_; // files reported once, never read again
+    // Files reported once, never read again; shared with the pictures that decode later, which
+    // report through it for as long as the loader lasts.
+    std::shared_ptr<PictureFaults> faults_;
 };
 
 } // namespace engine

@@ -103,6 +103,7 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
         std::fprintf(stderr, "sdl: texture failed: %s\n", SDL_GetError());
         slot.failed = true;
     }
+    bitmap.releasePixels(); // a file's pixels now live in the texture; a hit test decodes them again
     return slot.color;
 }
 
@@ -124,6 +125,7 @@ SDL_Texture* TreeRenderer::maskTexture(const Bitmap& bitmap) {
     // a pixel edge (jigsaw pieces side by side) then leave no soft seam between them.
     if (slot.mask) SDL_SetTextureScaleMode(slot.mask, SDL_ScaleModeNearest);
     slot.maskGeneration = bitmap.generation;
+    bitmap.releasePixels();
     return slot.mask;
 }
 
@@ -297,15 +299,25 @@ void TreeRenderer::drawContent(const DisplayObject& o, const Affine& t, double a
         return;
     case DisplayKind::Image:
     case DisplayKind::Sprite:
-        drawImage(static_cast<const Image&>(o), t, alpha);
+        drawImage(static_cast<const Image&>(o), t, alpha, clips_[depth]);
         return;
     case DisplayKind::Rect:
-        drawRect(static_cast<const Rect&>(o), t, alpha);
+        drawRect(static_cast<const Rect&>(o), t, alpha, clips_[depth]);
         return;
     }
 }
 
-void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha) {
+namespace {
+
+// Whether a quad reaches into the pixels a target may show: what lies wholly outside is left out.
+bool reaches(const Affine& t, const Bounds& box, const SDL_Rect& clip) {
+    const Bounds b = t.applyToBox(box);
+    return b.xMax > clip.x && b.yMax > clip.y && b.xMin < clip.x + clip.w && b.yMin < clip.y + clip.h;
+}
+
+} // namespace
+
+void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha, const SDL_Rect& clip) {
     const SheetPtr& sheet = image.sheet();
     const std::shared_ptr<const Bitmap>& bitmap = sheet ? sheet->bitmap : image.bitmap();
     if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return;
@@ -314,6 +326,7 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha) 
     const Bounds drawn = image.drawnBox();
     if (drawn.width() <= 0 || drawn.height() <= 0) return; // a frame wholly outside its picture
     const Bounds box{ox + drawn.xMin, oy + drawn.yMin, ox + drawn.xMax, oy + drawn.yMax};
+    if (!reaches(t, box, clip)) return;
     Bounds uv{0, 0, 1, 1};
     if (sheet && image.frame() >= 1 && image.frame() <= int(sheet->frames.size())) {
         const SheetFrame& f = sheet->frames[image.frame() - 1];
@@ -327,9 +340,10 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha) 
     commands_.push_back(c);
 }
 
-void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha) {
+void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha, const SDL_Rect& clip) {
     const double ox = -rect.anchorX * rect.width(), oy = -rect.anchorY * rect.height();
     const Bounds box{ox, oy, ox + rect.width(), oy + rect.height()};
+    if (!reaches(t, box, clip)) return;
     Command c{Op::Quad, Tex::None};
     if (rect.gradient && rect.width() > 0 && rect.height() > 0) {
         c.tex = Tex::Gradient;

@@ -6,7 +6,9 @@
 //       by the mask and copied back inside the mask's rectangle only. On renderers without custom
 //       blend modes (the software one) the multiply is done on the CPU.
 //   [X] Capture of the last presented frame, without drawing every frame twice.
-//   [X] Textures live in Bitmap::gpu: one per picture, made on first use, freed with the picture.
+//   [X] Textures live in Bitmap::gpu: one per picture, made on first use, freed with the picture;
+//       a picture read from a file then lets its pixels go (a hit test decodes them again).
+//   [X] What lies wholly outside the screen (or a mask's layer box) is not drawn.
 //
 // Call flow: draw() walks the tree into a list of commands (record()) and runs it on the screen;
 // present() shows it. capture() runs the same list again into a texture and reads that back, so
@@ -85,8 +87,9 @@ private:
     void drawNode(const DisplayObject& object, const Affine& parent, double parentAlpha, std::size_t depth);
     void drawContent(const DisplayObject& object, const Affine& transform, double alpha, std::size_t depth);
     void drawMasked(const DisplayObject& object, const Affine& transform, double alpha, std::size_t depth);
-    void drawImage(const Image& image, const Affine& transform, double alpha);
-    void drawRect(const Rect& rect, const Affine& transform, double alpha);
+    // `clip`: the pixels the current target may show; a quad wholly outside them is left out.
+    void drawImage(const Image& image, const Affine& transform, double alpha, const SDL_Rect& clip);
+    void drawRect(const Rect& rect, const Affine& transform, double alpha, const SDL_Rect& clip);
     std::size_t addQuad(const Affine& transform, const Bounds& box, const Bounds& uv, SDL_Color color);
     // The mask's quad cut to the layer's box, as vertices; returns their number (0: nothing left).
     int addMaskPart(const Affine& maskToPixels, double maskWidth, double maskHeight, const SDL_Rect& box);

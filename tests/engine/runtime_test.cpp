@@ -1,11 +1,12 @@
 // The loop: programming errors that reach the top, durations, quitting; pictures and their
-// variants, whole or damaged.
+// variants, whole or damaged, and their pixels decoded only when wanted.
 #include "engine/errors.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -186,14 +187,24 @@ TEST(Pictures, ThoseBeyondTheLimitsAreRefusedFromTheirHeaderAndReportedOnce) {
         {20000, 20000, "refused"}, // would take seconds and gigabytes to decode
         {9000, 1, "refused"},      // a side beyond what a texture takes
         {6000, 6000, "refused"},   // each side fits, the 144 MB of pixels do not
-        {8192, 1, "unreadable"},   // within the limits: decoded, and a header alone does not decode
+        {8192, 1, "unreadable"},   // within the limits: a picture, and a header alone does not decode
     };
     for (const Case& c : cases) {
         testing_support::TempDir dir;
         writeBytes(dir.path() / "images/big.png", pngHeader(c.width, c.height));
         SimRuntime sim({}, dir.path().string());
-        EXPECT_FALSE(sim->newImage("images/big.png"));
-        EXPECT_FALSE(sim->newImageRect("images/big.png", 10, 10));
+        auto natural = sim->newImage("images/big.png");
+        auto fitted = sim->newImageRect("images/big.png", 10, 10);
+        if (c.op == "refused") {
+            EXPECT_FALSE(natural);
+            EXPECT_FALSE(fitted);
+        } else { // known by its header; what does not decode shows as nothing, where it is wanted
+            ASSERT_TRUE(natural && fitted);
+            EXPECT_EQ(natural->width(), c.width);
+            EXPECT_TRUE(sim.trace("image").empty());
+            EXPECT_EQ(natural->bitmap()->maskValue(0, 0), 0);
+            EXPECT_EQ(fitted->bitmap()->maskValue(8191, 0), 0);
+        }
         const auto lines = sim.trace("image");
         ASSERT_EQ(lines.size(), 1u) << c.width << " x " << c.height;
         EXPECT_EQ(lines[0]["op"], c.op);
@@ -206,13 +217,18 @@ TEST(Pictures, ThoseBeyondTheLimitsAreRefusedFromTheirHeaderAndReportedOnce) {
 }
 
 TEST(Pictures, ADamagedVariantFallsBackToTheNextThatDecodesAndIsNamedOnce) {
+    // A picture takes its size from the first variant whose header reads; when its pixels are
+    // wanted and that file does not decode, the next one down gives them, stretched to its size.
+    // Once it is let go, a new load goes straight to a file that was not reported.
     struct Case {
         const char* what;
         int screenW, screenH;
         std::optional<Damage> at4, at2; // nullopt: no such file
         Damage plain;
-        int pixelWidth;                  // of the file read, 0 for none
+        int pixelWidth;                  // of the picture, 0 for none
+        std::uint8_t grey;               // its pixels once decoded: 0 when no file decodes
         std::vector<std::string> report; // once, however often the picture is asked for
+        int laterWidth;                  // of the picture loaded again later, 0 for none
     } cases[] = {
         {"@4 cut short, @2 whole",
          2272,
@@ -220,16 +236,20 @@ TEST(Pictures, ADamagedVariantFallsBackToTheNextThatDecodesAndIsNamedOnce) {
          Damage::Truncated,
          Damage::None,
          Damage::None,
-         8,
-         {"unreadable images/a@4.png"}},
+         16,
+         0x80,
+         {"unreadable images/a@4.png"},
+         8},
         {"@4 and @2 both damaged",
          2272,
          1280,
-         Damage::NotAPicture,
+         Damage::NotAPicture, // known from its first bytes
          Damage::Truncated,
          Damage::None,
-         4,
-         {"unreadable images/a@4.png", "unreadable images/a@2.png"}},
+         8,
+         0x80,
+         {"unreadable images/a@4.png", "unreadable images/a@2.png"},
+         4},
         {"@2 not a picture beside a good plain file",
          1136,
          640,
@@ -237,15 +257,19 @@ TEST(Pictures, ADamagedVariantFallsBackToTheNextThatDecodesAndIsNamedOnce) {
          Damage::NotAPicture,
          Damage::None,
          4,
-         {"unreadable images/a@2.png"}},
+         0x80,
+         {"unreadable images/a@2.png"},
+         4},
         {"every file damaged",
          1136,
          640,
          std::nullopt,
          Damage::Truncated,
          Damage::Truncated,
+         8,
          0,
-         {"unreadable images/a@2.png", "unreadable images/a.png"}},
+         {"unreadable images/a@2.png", "unreadable images/a.png"},
+         0},
         {"the plain file damaged, not needed",
          1136,
          640,
@@ -253,7 +277,9 @@ TEST(Pictures, ADamagedVariantFallsBackToTheNextThatDecodesAndIsNamedOnce) {
          Damage::None,
          Damage::Truncated,
          8,
-         {}},
+         0x80,
+         {},
+         8},
     };
     for (const Case& c : cases) {
         testing_support::TempDir dir;
@@ -264,15 +290,122 @@ TEST(Pictures, ADamagedVariantFallsBackToTheNextThatDecodesAndIsNamedOnce) {
         sc.width = c.screenW;
         sc.height = c.screenH;
         SimRuntime sim(sc, dir.path().string());
-        for (int load = 0; load < 3; ++load) {
-            auto img = sim->newImageRect("images/a.png", 40, 20);
-            ASSERT_EQ(bool(img), c.pixelWidth > 0) << c.what;
-            if (!img) continue;
-            EXPECT_EQ(img->bitmap()->width(), c.pixelWidth) << c.what;
-            EXPECT_EQ(img->bitmap()->path, "images/a.png") << c.what; // the app's name, whatever was read
+        {
+            std::vector<std::shared_ptr<Image>> shown; // as a screen keeps what it shows
+            for (int load = 0; load < 3; ++load) {
+                auto img = sim->newImageRect("images/a.png", 40, 20);
+                ASSERT_TRUE(img) << c.what;
+                EXPECT_EQ(img->bitmap()->width(), c.pixelWidth) << c.what;
+                EXPECT_EQ(img->bitmap()->path, "images/a.png") << c.what; // the app's name, whatever was read
+                const Bitmap& b = *img->bitmap();
+                for (int y : {0, b.height() - 1})
+                    for (int x : {0, b.width() - 1})
+                        EXPECT_EQ(b.pixels()[(std::size_t(y) * b.width() + x) * 4], c.grey) << c.what;
+                b.releasePixels(); // as a renderer does; the next use decodes again
+                shown.push_back(img);
+                sim->images().purge();
+            }
+            for (auto& img : shown)
+                img->removeSelf();
+        }
+        sim->releaseUnusedMemory();
+        auto later = sim->newImageRect("images/a.png", 40, 20);
+        ASSERT_EQ(bool(later), c.laterWidth > 0) << c.what;
+        if (later) {
+            EXPECT_EQ(later->bitmap()->width(), c.laterWidth) << c.what;
+            EXPECT_EQ(later->bitmap()->pixels()[0], 0x80) << c.what;
         }
         EXPECT_EQ(imageReports(sim), c.report) << c.what;
     }
+}
+
+TEST(Pictures, TheNextVariantsPixelsAreStretchedToThePicturesSize) {
+    // The plain file: a red column beside a blue one. Its @2 cut short: 4 x 2 by its header.
+    testing_support::TempDir dir;
+    writePicture(dir.path() / "images/a@2.png", 4, Damage::Truncated);
+    ASSERT_TRUE(
+        Bitmap(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}).savePng((dir.path() / "images/a.png").string()));
+    SimConfig sc;
+    sc.width = 1136;
+    sc.height = 640;
+    SimRuntime sim(sc, dir.path().string());
+    auto img = sim->newImageRect("images/a.png", 2, 1);
+    ASSERT_TRUE(img);
+    const Bitmap& b = *img->bitmap();
+    ASSERT_EQ(std::pair(b.width(), b.height()), std::pair(4, 2));
+    auto at = [&](int x, int y) {
+        const std::uint8_t* p = b.pixels() + (std::size_t(y) * b.width() + x) * 4;
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    for (int y : {0, 1}) {
+        EXPECT_EQ(at(0, y), (std::vector<int>{255, 0, 0, 255})); // the outer columns keep their colour
+        EXPECT_EQ(at(3, y), (std::vector<int>{0, 0, 255, 255}));
+        EXPECT_GT(at(1, y)[0], at(2, y)[0]); // and the inner ones blend towards their side
+        EXPECT_LT(at(1, y)[2], at(2, y)[2]);
+    }
+    EXPECT_EQ(imageReports(sim), (std::vector<std::string>{"unreadable images/a@2.png"}));
+}
+
+TEST(Pictures, PixelsAreDecodedWhenFirstWantedAndKeptWhereTheyAreTheirOwn) {
+    testing_support::TempDir dir;
+    // White on the left half, black on the right, its own mask: a touch passes on the left only.
+    const int w = 6, h = 4;
+    std::vector<std::uint8_t> px(std::size_t(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = w / 2; x < w; ++x)
+            std::fill_n(px.begin() + (std::size_t(y) * w + x) * 4, 3, 0);
+    std::filesystem::create_directories(dir.path() / "images");
+    ASSERT_TRUE(Bitmap(w, h, px).savePng((dir.path() / "images/p.png").string()));
+    SimRuntime sim({}, dir.path().string());
+
+    // Shown and run on the sim backend, which draws nothing: nothing is decoded.
+    auto img = sim->newImage("images/p.png");
+    ASSERT_TRUE(img);
+    img->mask = sim->images().mask("images/p.png");
+    img->isHitTestMasked = true;
+    sim->advance(500);
+    const Bitmap& b = *img->bitmap();
+    EXPECT_FALSE(b.hasPixels());
+    EXPECT_EQ(std::pair(b.width(), b.height()), std::pair(w, h));
+
+    // A hit test reads the mask's pixels, the file's.
+    EXPECT_TRUE(img->hitTest({-1.5, 0}));
+    EXPECT_FALSE(img->hitTest({1.5, 0}));
+    EXPECT_TRUE(img->mask->hasPixels());
+    EXPECT_TRUE(std::equal(px.begin(), px.end(), b.pixels()));
+
+    // Let go and wanted again: the same pixels.
+    b.releasePixels();
+    EXPECT_FALSE(b.hasPixels());
+    EXPECT_TRUE(std::equal(px.begin(), px.end(), b.pixels()));
+
+    // Pixels made in memory, or written into, are the picture's own and never let go.
+    Bitmap made(w, h, px);
+    made.releasePixels();
+    EXPECT_TRUE(made.hasPixels());
+    auto decoded = sim->images().plain("images/p.png");
+    auto& writable = const_cast<Bitmap&>(*decoded);
+    writable.pixels()[0] = 1;
+    writable.releasePixels();
+    EXPECT_EQ(writable.pixels()[0], 1);
+    EXPECT_TRUE(sim.trace("image").empty());
+}
+
+TEST(Pictures, AJpegHeaderBehindLargeSegmentsIsReadFurther) {
+    testing_support::TempDir dir;
+    // Two 64 KB application segments (Exif data, a colour profile) before the frame header.
+    std::vector<std::uint8_t> bytes = {0xff, 0xd8};
+    for (int segment = 0; segment < 2; ++segment) {
+        bytes.insert(bytes.end(), {0xff, 0xe1, 0xff, 0xff});
+        bytes.resize(bytes.size() + 0xffff - 2, 0);
+    }
+    const std::vector<std::uint8_t> frame = jpegHeader(640, 480);
+    bytes.insert(bytes.end(), frame.begin() + 2, frame.end());
+    writeBytes(dir.path() / "images/exif.jpg", bytes);
+    const PictureHeader header = readPictureHeader((dir.path() / "images/exif.jpg").string());
+    EXPECT_EQ(header.fault, PictureFault::None);
+    ASSERT_TRUE(header.declared);
+    EXPECT_EQ(std::pair(header.declared->width, header.declared->height), std::pair(640, 480));
 }
 
 TEST(Pictures, AFifoOrAFolderNamedAsAPictureIsUnreadableAtOnce) {
