@@ -2,6 +2,7 @@
 
 #include "app/hud/hud_press.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/services/soundmanager.h"
@@ -13,7 +14,7 @@ using engine::TouchPhase;
 
 ExitButton::ExitButton(App& app) : HudPiece(app, "exitButton") {
     LOG_FUNCTION;
-    app_.rt().newImageRect("images/hud/back-button.png", 41, 42, view_.get());
+    components::newImageOrStandIn(app_, "images/hud/back-button.png", 41, 42, *view_);
     view_->isVisible = false;
     handleTouches(view_, [this](engine::TouchEvent& e) { return touch(e); });
     keyListener_ = listener([this](const engine::KeyEvent& e) { return key(e); });

@@ -1,5 +1,6 @@
 #include "app/hud/hud_info.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
 #include "app/services/soundmanager.h"
@@ -12,7 +13,7 @@ using engine::TouchPhase;
 InfoButton::InfoButton(App& app) : HudPiece(app, "info"), button_(engine::Group::create()) {
     button_->name = "infoButton";
     view_->insert(button_);
-    newImageAtOriginalSize(app_, "images/hud/button-info.png", button_.get());
+    components::newImageAtOriginalSizeOrStandIn(app_, "images/hud/button-info.png", *button_);
     // Visible at the layer's origin until the first screen places or hides it.
     handleTouches(button_, [this](engine::TouchEvent& e) { return touch(e); });
 }
@@ -37,8 +38,9 @@ void InfoButton::place(const std::string& position) {
 void InfoButton::followEdges(engine::Point kept) {
     if (position_) place(*position_);
     if (!page_) return;
-    for (const auto& ref : {page_->backdrop, page_->picture})
-        if (auto o = ref.lock()) {
+    const engine::DisplayPtr cover = page_->cover.lock(), backdrop = page_->backdrop.lock();
+    for (const engine::DisplayPtr& o : {cover, backdrop == cover ? nullptr : backdrop, page_->picture.lock()})
+        if (o) {
             o->x += kept.x;
             o->y += kept.y;
         }
@@ -100,23 +102,26 @@ void InfoButton::openPage() {
     const double cx = kContentCentre.x - screen.xMin, cy = kContentCentre.y - screen.yMin;
     engine::Runtime& rt = app_.rt();
 
-    auto backdrop = rt.newImageRect("images/parental_gate/fade.png", 700, 380, view_.get());
+    // Nothing below the page reacts while it is open, whatever pictures there are: its cover takes
+    // every touch and tap on its area, and shows in place of a backdrop that is missing.
+    auto cover =
+        components::newModalCover(*view_, cx, cy, 700, 380, [](engine::TouchEvent&) { return true; });
+    engine::DisplayPtr backdrop = rt.newImageRect("images/parental_gate/fade.png", 700, 380, view_.get());
+    if (!backdrop) {
+        cover->isVisible = true;
+        backdrop = cover;
+    }
     auto picture = rt.newImageRect("images_" + L + "/menu/info-screen-" + L + ".jpg", 700, 380, view_.get());
-    for (const auto& p : {backdrop, picture})
+    for (const engine::DisplayPtr& p : {backdrop, engine::DisplayPtr(picture)})
         if (p) {
             p->x = cx;
             p->y = cy;
             p->alpha = 0.01;
         }
-    // Nothing below the page reacts while it is open: neither touches nor taps (a tap reaches the
-    // objects listening for taps on its own way, past any touch listener).
-    if (picture) {
-        picture->addTouchListener([](engine::TouchEvent&) { return true; });
-        picture->addTapListener([](engine::TapEvent&) { return true; });
-    }
-    auto back = rt.newImageRect("images/hud/back-button.png", 41, 42, view_.get());
+    auto back = components::newImageOrStandIn(app_, "images/hud/back-button.png", 41, 42, *view_);
 
     page_ = std::make_unique<Page>();
+    page_->cover = cover;
     page_->backdrop = backdrop;
     page_->picture = picture;
     page_->back = back;
@@ -125,18 +130,16 @@ void InfoButton::openPage() {
         if (auto p = pictureRef.lock()) fade(app_, this, p, 1, nullptr);
     });
 
-    if (back) {
-        back->x = back->width() / 2 + 4;
-        back->y = back->height() / 2 + 4;
-        const engine::DisplayRef backRef = back;
-        handleTouches(back, [this, backRef](engine::TouchEvent& e) {
-            if (e.phase == TouchPhase::Ended) {
-                app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
-                if (auto b = backRef.lock()) pressAnimation(b, [this] { closePage(); });
-            }
-            return true;
-        });
-    }
+    back->x = back->width() / 2 + 4;
+    back->y = back->height() / 2 + 4;
+    const engine::DisplayRef backRef = back;
+    handleTouches(back, [this, backRef](engine::TouchEvent& e) {
+        if (e.phase == TouchPhase::Ended) {
+            app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
+            if (auto b = backRef.lock()) pressAnimation(b, [this] { closePage(); });
+        }
+        return true;
+    });
     page_->keyListener = listener([this](const engine::KeyEvent& e) {
         if (e.keyName != "back" || e.phase != "up") return false;
         closePage();
@@ -156,7 +159,7 @@ void InfoButton::closePage() {
         fade(app_, this, backdropRef.lock(), 0.01, [this] {
             stopHandlingTouches(page_->back.lock());
             removeEventListener(app_, this, appWide, "key", page_->keyListener);
-            for (const auto& ref : {page_->backdrop, page_->back, page_->picture})
+            for (const auto& ref : {page_->cover, page_->backdrop, page_->back, page_->picture})
                 if (auto o = ref.lock()) o->removeSelf();
             page_.reset();
             closing_ = false;

@@ -41,9 +41,10 @@ private:
     void pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete);
 
     std::shared_ptr<engine::Group> button_;
-    // The open page: backdrop, picture, back button (weakly held: the group owns them).
+    // The open page: the cover that holds its touches, the backdrop (its picture, or the cover shown
+    // in its place), the page picture, the back button (weakly held: the group owns them).
     struct Page {
-        engine::DisplayRef backdrop, picture, back;
+        engine::DisplayRef cover, backdrop, picture, back;
         Listener keyListener;
     };
     std::unique_ptr<Page> page_;

@@ -2,6 +2,7 @@
 
 #include "app/hud/hud_press.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/services/soundmanager.h"
 #include "app/startup/pelko.h"
@@ -9,8 +10,8 @@
 namespace app::hud {
 
 MusicButton::MusicButton(App& app) : HudPiece(app, "musicButton") {
-    on_ = app_.rt().newImageRect("images/hud/music-button-on.png", 41, 42, view_.get());
-    off_ = app_.rt().newImageRect("images/hud/music-button-off.png", 41, 42, view_.get());
+    on_ = components::newImageOrStandIn(app_, "images/hud/music-button-on.png", 41, 42, *view_);
+    off_ = components::newImageOrStandIn(app_, "images/hud/music-button-off.png", 41, 42, *view_);
     showPicture(true);
     view_->isVisible = false;
     handleTouches(view_, [this](engine::TouchEvent& e) { return touch(e); });
@@ -19,9 +20,8 @@ MusicButton::MusicButton(App& app) : HudPiece(app, "musicButton") {
 
 void MusicButton::showPicture(bool on) {
     onShown_ = on;
-    // A missing picture is skipped; the button then toggles unseen.
-    if (on_) on_->isVisible = on;
-    if (off_) off_->isVisible = !on;
+    on_->isVisible = on;
+    off_->isVisible = !on;
 }
 
 void MusicButton::show() {

@@ -1,5 +1,6 @@
 #include "app/hud/hud_parental_gate.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/services/soundmanager.h"
@@ -77,25 +78,20 @@ void ParentalGate::show(std::function<void()> successCallback, std::function<voi
     o.target = normalize(app_.random().between(-1, 2) * 90.0);
     PRINT(app_, "correct angle: " + numberText(o.target));
     const std::string& L = app_.pelko().LANGUAGE;
-    o.direction = app_.rt().newImageRect("images_" + L + "/parental_gate/gate-" + L + "-" +
-                                             directionWord(o.target) + ".png",
-                                         360, 62, view_.get());
-    if (o.direction) {
-        o.direction->x = o.boxBegin ? o.boxBegin->x : 0;
-        o.direction->y = o.boxBegin ? o.boxBegin->y : 0;
-        if (o.back) o.back->toFront(); // the direction lies below the back button
+    const std::string directionPath =
+        "images_" + L + "/parental_gate/gate-" + L + "-" + directionWord(o.target) + ".png";
+    o.direction = app_.rt().newImageRect(directionPath, 360, 62, view_.get());
+    if (!o.direction) {
+        // The adult must still be told which way to swipe.
+        o.direction = components::newArrowStandIn(directionPath, o.target, 48);
+        view_->insert(o.direction);
     }
+    o.direction->x = o.cover->x;
+    o.direction->y = o.cover->y;
+    o.back->toFront(); // the direction lies below the back button
 
-    // Straight on the backdrop, so that every finger arrives with its own id. Taps stop there too:
-    // nothing under the gate (the sister-app icon) may answer one while the gate is open.
-    if (o.backdrop) {
-        addEventListener(app_, &o, o.backdrop, "touch",
-                         listener([this](engine::TouchEvent& e) { return gesture(e); }));
-        addEventListener(app_, &o, o.backdrop, "tap", listener([](engine::TapEvent&) { return true; }));
-    }
-    if (o.back)
-        app_.pelko().touchmanager->addEventListener(
-            o.back, o.lifetime.guard([this](engine::TouchEvent& e) { return backPressed(e); }));
+    app_.pelko().touchmanager->addEventListener(
+        o.back, o.lifetime.guard([this](engine::TouchEvent& e) { return backPressed(e); }));
     addEventListener(app_, &o, appWide, "key", listener([this](const engine::KeyEvent& k) {
                          if (k.keyName != "back" || k.phase != "up") return false;
                          close(false);
@@ -117,21 +113,36 @@ void ParentalGate::build(Opening& o) {
         }
         return image;
     };
+    // The gate holds every touch on its area, whatever pictures there are: straight on the cover, so
+    // that every finger arrives with its own id. Taps stop there too: nothing under the gate (the
+    // sister-app icon) may answer one while the gate is open.
+    o.cover = components::newModalCover(*view_, cx, cy, 700, 380,
+                                        [this](engine::TouchEvent& e) { return gesture(e); });
     o.backdrop = picture("images/parental_gate/fade.png", 700, 380, cx, cy, true);
-    if (o.backdrop) o.backdrop->alpha = 0.9;
+    if (o.backdrop)
+        o.backdrop->alpha = 0.9;
+    else { // the cover shows in its place
+        o.cover->isVisible = true;
+        o.cover->alpha = 0.9;
+    }
     o.headline =
         picture("images_" + L + "/parental_gate/gate-headline-" + L + ".png", 235, 27, cx, cy - 60, true);
     o.boxBegin = picture("images/parental_gate/gate-box-begin.png", 360, 61, cx, cy, true);
     o.boxSwipe = picture("images/parental_gate/gate-box-swipe.png", 360, 61, cx, cy, false);
     o.boxComplete = picture("images/parental_gate/gate-box-complete.png", 360, 61, cx, cy, false);
     // The direction picture comes next, once the target is chosen.
-    o.back = picture("images/hud/back-button.png", 41, 42, 41 / 2.0 + 4, 42 / 2.0 + 4, true);
+    o.back = components::newImageOrStandIn(app_, "images/hud/back-button.png", 41, 42, *view_);
+    o.back->x = 41 / 2.0 + 4;
+    o.back->y = 42 / 2.0 + 4;
 }
 
 void ParentalGate::followEdges(engine::Point kept) {
     if (!open_) return;
     Opening& o = *open_;
-    for (const auto& picture : {o.backdrop, o.headline, o.boxBegin, o.boxSwipe, o.boxComplete, o.direction})
+    using Object = engine::DisplayObject*;
+    for (Object picture :
+         {Object(o.cover.get()), Object(o.backdrop.get()), Object(o.headline.get()), Object(o.boxBegin.get()),
+          Object(o.boxSwipe.get()), Object(o.boxComplete.get()), Object(o.direction.get())})
         if (picture) {
             picture->x += kept.x;
             picture->y += kept.y;
@@ -235,7 +246,7 @@ void ParentalGate::forgetTouches(Opening& o) {
 // [SECTION] Back button and closing
 
 bool ParentalGate::backPressed(engine::TouchEvent& e) {
-    if (e.phase != engine::TouchPhase::Ended || !open_ || !open_->back) return true;
+    if (e.phase != engine::TouchPhase::Ended || !open_) return true;
     Opening& o = *open_;
     app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
     Transition press;
@@ -269,7 +280,7 @@ void ParentalGate::discard(Opening& o) {
     removeEventListenersIn(app_, &o);
     disposeOfUnfinishedJobsIn(app_, &o);
     o.lifetime.end();
-    if (o.back && app_.pelko().touchmanager) app_.pelko().touchmanager->removeEventListener(o.back);
+    if (app_.pelko().touchmanager) app_.pelko().touchmanager->removeEventListener(o.back);
     while (view_->numChildren() > 0)
         view_->removeAt(view_->numChildren());
 }

@@ -62,6 +62,9 @@ private:
         bool passed = false;
         std::map<engine::TouchId, Finger> touches;
         std::vector<engine::TouchId> active; // in the order the fingers went down
+        std::shared_ptr<engine::Rect> cover; // holds the gate's touches, whatever pictures there are
+        // Decoration may be missing (null); the direction and the back button are always there,
+        // as their pictures or as stand-ins.
         std::shared_ptr<engine::Image> backdrop, headline, boxBegin, boxSwipe, boxComplete, direction, back;
     };
 

@@ -1,5 +1,6 @@
 #include "app/menu/carousel.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/scene.h"
 #include "app/frame/utilities.h"
@@ -83,11 +84,10 @@ void Carousel::addPage(const std::string& packageId, bool first, const engine::J
     page.soundName = "dolphin_song_select_" + packageId;
     page.group = rt.newGroup(&scene_.view());
     page.group->name = "page_" + packageId;
-    page.frame = newImageAtOriginalSize(
-        app(), "images_" + lang + "/menu/" + packageId + "-page-" + lang + ".png", page.group.get());
-    if (page.frame)
-        page.frame->rotation =
-            first && rotation.is_number() ? rotation.get<double>() : app().random().between(-5, 5);
+    page.frame = components::newImageAtOriginalSizeOrStandIn(
+        app(), "images_" + lang + "/menu/" + packageId + "-page-" + lang + ".png", *page.group);
+    page.frame->rotation =
+        first && rotation.is_number() ? rotation.get<double>() : app().random().between(-5, 5);
     page.group->x = kCx + static_cast<double>(pages_.size()) * kPageStep;
     page.group->y = kCy - 20;
     if (current && *current != packageId) {

@@ -1,5 +1,6 @@
 #include "app/menu/game_selection.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/navigation.h"
 #include "app/frame/scene.h"
@@ -24,7 +25,7 @@ App& GameSelection::app() const {
 
 double GameSelection::zoomScale() const {
     const auto& pages = carousel_.pages();
-    const double h = pages.empty() || !pages.front().frame ? 0 : pages.front().frame->height();
+    const double h = pages.empty() ? 0 : pages.front().frame->height();
     return h > 0 ? (320 - 20) / h : 1;
 }
 
@@ -34,8 +35,8 @@ void GameSelection::build() {
     std::stable_sort(byPop.begin(), byPop.end(),
                      [](const GameEntry* a, const GameEntry* b) { return a->popDelay < b->popDelay; });
     for (const GameEntry* game : byPop) {
-        Button button{game, newImageAtOriginalSize(app(), std::string(game->buttonImage), &scene_.view())};
-        if (!button.image) continue;
+        Button button{game, components::newImageAtOriginalSizeOrStandIn(app(), std::string(game->buttonImage),
+                                                                        scene_.view())};
         button.image->x = game->buttonX;
         button.image->y = game->buttonY;
         button.image->isVisible = false;
@@ -54,9 +55,8 @@ void GameSelection::select(Carousel::Page& page) {
     for (Carousel::Page& p : carousel_.pages())
         if (&p != &page) startTransition(app(), p.group, {.to = {{"alpha", 0.01}}, .time = 500}, &scene_);
     carousel_.stopStarBounce();
-    if (page.frame)
-        startTransition(app(), page.frame, {.to = {{"rotation", 0}}, .time = 150, .transition = kEaseOut},
-                        &scene_);
+    startTransition(app(), page.frame, {.to = {{"rotation", 0}}, .time = 150, .transition = kEaseOut},
+                    &scene_);
     startTransition(app(), page.group, {.to = {{"y", kCy}}, .time = 150, .transition = kEaseOut}, &scene_);
     if (page.availableLabel)
         startTransition(app(), page.availableLabel,
@@ -67,7 +67,6 @@ void GameSelection::select(Carousel::Page& page) {
         b.image->xScale = b.image->yScale = 0.01;
     }
     app().pelko().HUD->hideInfoButton();
-    if (!page.frame) return popButtons(page);
     const double s = zoomScale() + 0.2;
     startTransition(app(), page.frame,
                     {.to = {{"xScale", s}, {"yScale", s}},
@@ -103,7 +102,7 @@ void GameSelection::popButtons(Carousel::Page& page) {
                              }),
                         &scene_);
     }
-    if (page.frame) startTransition(app(), page.frame, grow(zoomScale(), 0, {}), &scene_);
+    startTransition(app(), page.frame, grow(zoomScale(), 0, {}), &scene_);
 }
 
 // [SECTION] The games' buttons
@@ -141,10 +140,8 @@ void GameSelection::arrangeZoomedPage() {
     Carousel::Page& page = pages.front();
     for (Carousel::Page& p : pages)
         p.group->isVisible = &p == &page;
-    if (page.frame) {
-        page.frame->rotation = 0;
-        page.frame->xScale = page.frame->yScale = zoomScale();
-    }
+    page.frame->rotation = 0;
+    page.frame->xScale = page.frame->yScale = zoomScale();
     page.group->y = kCy;
     if (page.availableLabel) page.availableLabel->y = kStarHiddenY;
     for (Button& b : buttons_)
@@ -170,12 +167,11 @@ void GameSelection::returnToCarousel() {
                          .onComplete = [image = b.image] { image->isVisible = false; }},
                         &scene_);
     }
-    if (page.frame)
-        startTransition(app(), page.frame,
-                        {.to = {{"xScale", 1}, {"yScale", 1}, {"rotation", app().random().between(-5, 5)}},
-                         .time = 450,
-                         .transition = engine::easing::inOutQuad},
-                        &scene_);
+    startTransition(app(), page.frame,
+                    {.to = {{"xScale", 1}, {"yScale", 1}, {"rotation", app().random().between(-5, 5)}},
+                     .time = 450,
+                     .transition = engine::easing::inOutQuad},
+                    &scene_);
     startTransition(app(), page.group,
                     {.to = {{"y", kCy - 20}},
                      .time = 450,

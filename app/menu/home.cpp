@@ -1,5 +1,6 @@
 #include "app/menu/home.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
 #include "app/hud/hud.h"
@@ -101,18 +102,16 @@ void Home::create(const engine::Json& params) {
         addEventListener(app(), this, area, "touch", onStart);
     }
 
-    skorvelIcon_ =
-        newImageAtOriginalSize(app(), "images_" + lang + "/menu/home-skorvel-icon-" + lang + ".png", &view());
-    if (skorvelIcon_) {
-        placeSkorvelIcon();
-        addEventListener(app(), this, appWide, "resize",
-                         listener([this](const engine::Event&) { placeSkorvelIcon(); }));
-        addEventListener(app(), this, skorvelIcon_, "tap", listener([this](engine::TapEvent&) {
-                             if (app().pelko().datamanager)
-                                 app().pelko().datamanager->openSkorvelPageInAppStore();
-                             return true;
-                         }));
-    }
+    skorvelIcon_ = components::newImageAtOriginalSizeOrStandIn(
+        app(), "images_" + lang + "/menu/home-skorvel-icon-" + lang + ".png", view());
+    placeSkorvelIcon();
+    addEventListener(app(), this, appWide, "resize",
+                     listener([this](const engine::Event&) { placeSkorvelIcon(); }));
+    addEventListener(app(), this, skorvelIcon_, "tap", listener([this](engine::TapEvent&) {
+                         if (app().pelko().datamanager)
+                             app().pelko().datamanager->openSkorvelPageInAppStore();
+                         return true;
+                     }));
 }
 
 // In the bottom-right corner of the visible screen, a little over its edges.

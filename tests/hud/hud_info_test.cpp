@@ -100,7 +100,7 @@ TEST(HudInfoTest, TouchOpensThePageAtOnceOverTheCornerButtonsAndBelowTheBubbles)
     t.open();
     EXPECT_EQ(t.run().sounds("play", "sounds/sfx_button_01.mp3").size(), 1u);
     ASSERT_TRUE(t.info().isPageOpen());
-    ASSERT_EQ(t.pageObjects(), 3); // backdrop, picture, back button
+    ASSERT_EQ(t.pageObjects(), 4); // the cover that holds its touches, backdrop, picture, back button
     auto picture = t.pagePicture();
     ASSERT_TRUE(picture);
     const app::ScreenBounds& s = t.run().screen();
@@ -184,7 +184,7 @@ TEST(HudInfoTest, ThePageOpensAgainAfterItClosed) {
     ASSERT_FALSE(t.info().isPageOpen());
     t.run().tap(t.button().x, t.button().y);
     EXPECT_TRUE(t.info().isPageOpen());
-    EXPECT_EQ(t.pageObjects(), 3);
+    EXPECT_EQ(t.pageObjects(), 4);
 }
 
 } // namespace

@@ -158,12 +158,13 @@ TEST(ParentalGateTest, OpensWithItsPicturesAndAskedDirectionInTheLanguage) {
         std::vector<std::string> names;
         for (const auto& c : gate.view()->children())
             names.push_back(c->name);
-        EXPECT_EQ(names,
-                  (std::vector<std::string>{
-                      "images/parental_gate/fade.png", "images_dk/parental_gate/gate-headline-dk.png",
-                      "images/parental_gate/gate-box-begin.png", "images/parental_gate/gate-box-swipe.png",
-                      "images/parental_gate/gate-box-complete.png",
-                      "images_dk/parental_gate/gate-dk-" + word + ".png", "images/hud/back-button.png"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"modal cover", "images/parental_gate/fade.png",
+                                                   "images_dk/parental_gate/gate-headline-dk.png",
+                                                   "images/parental_gate/gate-box-begin.png",
+                                                   "images/parental_gate/gate-box-swipe.png",
+                                                   "images/parental_gate/gate-box-complete.png",
+                                                   "images_dk/parental_gate/gate-dk-" + word + ".png",
+                                                   "images/hud/back-button.png"}));
         EXPECT_TRUE(shows(gate, "fade") && shows(gate, "headline") && shows(gate, "gate-box-begin") &&
                     shows(gate, "gate-dk-") && shows(gate, "back-button"));
         EXPECT_FALSE(shows(gate, "gate-box-swipe") || shows(gate, "gate-box-complete"));

@@ -2,12 +2,35 @@
 
 #include "app/components/body.h"
 #include "app/components/flux_tween.h"
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
+#include "app/services/sheets.h"
 
 namespace app::prefabs {
 
 using components::Body;
 using components::FluxTween;
+
+namespace {
+
+constexpr const char* kSheet = "images/language/language";
+// The bubbles' size on the screen, which their frames have at base resolution.
+constexpr double kBubbleWidth = 89, kBubbleHeight = 90;
+
+// A bubble whose sheet picture cannot be had: a stand-in of its frame's size when the sheet's
+// frames could be read, else of the size the screen lays the bubbles out at.
+std::shared_ptr<engine::Image> bubbleStandIn(App& app, const std::string& frameName) {
+    double width = kBubbleWidth, height = kBubbleHeight;
+    if (auto module = services::loadSheetModule(app, kSheet))
+        if (auto n = module->getFrameIndex(frameName)) {
+            const engine::SheetFrame& f = module->getSheet().frames.at(static_cast<std::size_t>(*n - 1));
+            width = f.pointWidth();
+            height = f.pointHeight();
+        }
+    return components::newStandIn(std::string(kSheet) + ".png", width, height);
+}
+
+} // namespace
 
 std::string bubbleFrameFor(const std::string& language) {
     return "bubble-" + (language == "dk" ? std::string("da") : language);
@@ -25,8 +48,10 @@ void LanguageButton::build(const std::string& language) {
     language_ = language;
     Body& body = *Body::create(*this);
     FluxTween& tween = *FluxTween::create(*this);
-    body.loadImageSheet("images/language/language");
-    body.addSheetImage("btn", bubbleFrameFor(language));
+    body.loadImageSheet(kSheet);
+    const std::string frame = bubbleFrameFor(language);
+    if (!body.addSheetImage("btn", frame))
+        body.addChild("btn", bubbleStandIn(app(), frame), components::ChildKind::Image);
     onTransition_ = listener([this](const engine::Event& e) { onTransitionComplete(e); });
     tween.addEventListener("transitionToComplete", onTransition_);
     reset();
