@@ -3,11 +3,11 @@
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/frame/modules.h"
+#include "app/services/store_file.h"
 #include "engine/json.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <set>
 
 namespace app::services {
 
@@ -15,6 +15,14 @@ namespace {
 
 // Far beyond any sheet, and small enough that sums of two stay inside an int.
 constexpr double kMaxPixels = 1 << 20;
+// Far beyond any module (the pack's largest holds a few hundred frames in some 30 kB).
+constexpr std::size_t kMaxModuleBytes = std::size_t{4} << 20;
+
+// The modules that could not be loaded this run: each is logged once and not read again, as a
+// picture that cannot be had is.
+struct NotLoaded {
+    std::set<std::string> paths;
+};
 
 bool wholeNumber(const engine::Json& j, const char* key, double min, int& out) {
     auto it = j.find(key);
@@ -40,14 +48,6 @@ bool parseFrame(const engine::Json& j, engine::SheetFrame& f, std::string& error
         return error = "a trimmed frame needs whole sourceX, sourceY, sourceWidth and sourceHeight", false;
     f.trimmed = true;
     return true;
-}
-
-std::string readFile(const std::string& file, bool& ok) {
-    std::ifstream in(file, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 } // namespace
@@ -96,12 +96,17 @@ std::optional<SheetModule> parseSheetModule(std::string_view text, std::string& 
 std::shared_ptr<const SheetModule> loadSheetModule(App& app, const std::string& path) {
     LOG_FUNCTION;
     if (auto loaded = app.modules().find<SheetModule>(path)) return loaded;
-    bool readable = false;
-    const std::string text = readFile(app.rt().assets().resolve(path + ".json"), readable);
-    std::string error = "missing";
+    NotLoaded& notLoaded =
+        *app.modules().require<NotLoaded>("sheets", [] { return std::make_shared<NotLoaded>(); });
+    if (notLoaded.paths.contains(path)) return nullptr;
+    // A regular file within the limit only: a FIFO or a device named as a module never blocks.
+    const store::ReadResult read =
+        store::readSmallFile(app.rt().assets().resolve(path + ".json"), kMaxModuleBytes);
+    std::string error = read.kind == store::ReadResult::Kind::missing ? "missing" : read.reason;
     std::optional<SheetModule> parsed;
-    if (readable) parsed = parseSheetModule(text, error);
+    if (read.kind == store::ReadResult::Kind::read) parsed = parseSheetModule(read.text, error);
     if (!parsed) {
+        notLoaded.paths.insert(path);
         PRINT(app, "Sheet module not loaded: " + path, error);
         return nullptr;
     }

@@ -48,10 +48,11 @@ private:
 std::optional<SheetModule> parseSheetModule(std::string_view text, std::string& error);
 
 // The module of a path without extension ("images/hud/dira_frames"), loaded once and kept in the
-// module registry under that path until unloadSheetModule; null (and a log line) when the file
-// is missing or not valid data.
+// module registry under that path until unloadSheetModule; null when the file is missing, not a
+// regular file, too large or not valid data. Such a path is logged once a run and not read again:
+// a screen that loads it on every visit fares as the first visit did.
 std::shared_ptr<const SheetModule> loadSheetModule(App& app, const std::string& path);
-// Forgets the module: the next load reads the file afresh.
+// Forgets the module: the next load reads the file afresh (a path that failed stays failed).
 void unloadSheetModule(App& app, const std::string& path);
 // The image sheet of a module and its picture ("<path>.png" or the variant that fits); null when
 // the picture is missing.

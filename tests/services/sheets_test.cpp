@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 using namespace engine;
 using namespace app::services;
 using core_testing::CoreRun;
 using core_testing::TempAssets;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -107,6 +111,25 @@ TEST(SheetModules, ModulesThatAreNotValidDataAreLoggedAndSkipped) {
     assets.writeText("images/good.json",
                      module(R"({"x": 0.0, "y": 0, "width": 4.0, "height": 4})", R"({"a": 1.0})"));
     EXPECT_NE(loadSheetModule(run.app(), "images/good"), nullptr);
+}
+
+// A screen that loads a module on every visit (an animation set unloads its module when it is
+// disposed) must not log the same missing file on every visit; and a module that is no regular
+// file (a FIFO with no writer, a folder) is refused at once instead of blocking the app.
+TEST(SheetModules, AModuleThatCannotBeHadIsLoggedOnceARunAndNeverBlocks) {
+    TempAssets assets;
+    fs::create_directories(assets.root() / "images/folder.json");
+    ASSERT_EQ(::mkfifo((assets.root() / "images/fifo.json").c_str(), 0600), 0);
+    assets.writeText("images/broken.json", "{ broken");
+    CoreRun run(assets.root().string());
+    for (const char* path : {"images/missing", "images/folder", "images/fifo", "images/broken"}) {
+        SCOPED_TRACE(path);
+        for (int visit = 0; visit < 3; ++visit) {
+            EXPECT_EQ(loadSheetModule(run.app(), path), nullptr);
+            unloadSheetModule(run.app(), path);
+        }
+        EXPECT_EQ(run.logCount(std::string("Sheet module not loaded: ") + path + "\t"), 1);
+    }
 }
 
 namespace {
