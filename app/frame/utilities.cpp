@@ -1,6 +1,8 @@
 #include "app/frame/utilities.h"
 
 #include "app/frame/app.h"
+#include "engine/assets.h"
+#include "engine/bitmap.h"
 
 namespace app {
 
@@ -45,15 +47,23 @@ void removeViewFromParent(const engine::DisplayPtr& object) {
 
 std::shared_ptr<engine::Image> newImageAtOriginalSize(App& app, const std::string& path,
                                                       engine::Group* parent) {
-    // The plain file gives the size in points; the image itself then comes from the variant that fits.
-    double width = 0, height = 0;
-    {
-        auto plain = app.rt().images().plain(path);
-        if (!plain) return nullptr;
-        width = plain->width();
-        height = plain->height();
+    // The size in points is the plain file's in pixels, or a denser variant's over its factor when
+    // the plain file is missing: read from the header, nothing is decoded for it.
+    engine::Runtime& rt = app.rt();
+    for (const int factor : {1, 2, 4}) {
+        const std::string file = engine::Assets::withSuffix(path, engine::Assets::suffix(factor));
+        const engine::PictureHeader header = engine::readPictureHeader(rt.assets().resolve(file));
+        const std::optional<engine::PictureSize> pixels = header.declared;
+        if (header.fault != engine::PictureFault::None || !pixels) continue;
+        const double width = static_cast<double>(pixels->width) / factor,
+                     height = static_cast<double>(pixels->height) / factor;
+        // The variant the screen calls for; else (a plainer screen, whose files are missing or do
+        // not decode) the denser file whose size was read.
+        if (auto image = rt.newImageRect(path, width, height, parent)) return image;
+        if (factor > 1)
+            if (auto image = rt.newImageRect(file, width, height, parent)) return image;
     }
-    return app.rt().newImageRect(path, width, height, parent);
+    return nullptr;
 }
 
 int contentScalingFor(double contentScaleX, double contentScaleY) {

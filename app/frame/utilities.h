@@ -48,7 +48,9 @@ std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> sorted
 // Removes the object from its parent, if it has one.
 void removeViewFromParent(const engine::DisplayPtr& object);
 // The picture at the size of its plain file, drawn from the "@2"/"@4" variant the screen calls for;
-// null (and nothing on screen) when the file is missing. Added to parent, or to the stage.
+// without a plain file, at the size of its "@2" (or "@4") variant over 2 (or 4). The size comes from
+// the file's header, without decoding it. Null (and nothing on screen) when no file of it can be
+// shown. Added to parent, or to the stage.
 std::shared_ptr<engine::Image> newImageAtOriginalSize(App& app, const std::string& path,
                                                       engine::Group* parent = nullptr);
 // 1, 2 or 4: the resolution class of the artwork for the screen's content scale (points per pixel).

@@ -1,6 +1,7 @@
 // The global helpers: tables, text, math, display helpers and scaled assets.
 #include "app/frame/utilities.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,46 @@ TEST(Utilities, ImagesAtOriginalSizeTakeTheSizeOfThePlainFileAndTheVariantsPixel
     EXPECT_FALSE(newImageAtOriginalSize(run.app(), "images/missing.png"));
     EXPECT_EQ(run.rt().stage().numChildren(), before + 1); // nothing left on screen
     std::filesystem::remove_all(dir);
+}
+
+// Without its plain file (or with one that does not decode) a picture still has its size: its
+// header gives it, or a denser variant's over its factor; and it is shown from whichever file there
+// is, also on a screen that calls for a plainer one.
+TEST(Utilities, ImagesAtOriginalSizeTakeTheirSizeFromTheHeaderOfTheFileThereIs) {
+    const auto picture = [](int w, int h) {
+        return engine::Bitmap(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 255));
+    };
+    const struct {
+        const char* what;
+        bool plainCutShort, withDouble, withQuadruple;
+        int factor, shownWidth; // the screen's variant factor, the pixels of the file shown
+    } cases[] = {
+        {"only @2, plain screen", false, true, false, 1, 60},
+        {"only @2, @2 screen", false, true, false, 2, 60},
+        {"only @2, @4 screen", false, true, false, 4, 60},
+        {"only @4, plain screen", false, false, true, 1, 120},
+        {"only @4, @2 screen", false, false, true, 2, 120},
+        {"a plain file cut short and @2, @2 screen", true, true, false, 2, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "images");
+        if (c.plainCutShort) {
+            // Its header (the PNG signature and the IHDR chunk) is whole; its pixels are gone.
+            const auto plain = dir.path() / "images/logo.png";
+            picture(30, 20).savePng(plain.string());
+            std::filesystem::resize_file(plain, 40);
+        }
+        if (c.withDouble) picture(60, 40).savePng((dir.path() / "images/logo@2.png").string());
+        if (c.withQuadruple) picture(120, 80).savePng((dir.path() / "images/logo@4.png").string());
+        const int side = 480 * c.factor;
+        AppRun run(
+            AppOptions{.screen = {.width = side, .height = side * 2 / 3}, .assetDir = dir.path().string()});
+        auto logo = newImageAtOriginalSize(run.app(), "images/logo.png");
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo->width(), 30);
+        EXPECT_EQ(logo->height(), 20);
+        EXPECT_EQ(logo->bitmap()->width(), c.shownWidth);
+    }
 }
