@@ -18,9 +18,15 @@ void SceneLanguage::show(engine::Phase phase) {
     if (!scenes.previousName().empty()) scenes.removeScene(scenes.previousName());
     if (!container_) return;
     view().insert(container_);
+    place();
+    addEventListener(app(), this, appWide, "resize", listener([this](const engine::Event&) { place(); }));
+}
+
+void SceneLanguage::place() {
     const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
     container_->x = b.xMin + b.width / 2;
     container_->y = b.yMin + b.height / 2;
+    container_->fitOverlayToScreen();
 }
 
 void SceneLanguage::dispose() {

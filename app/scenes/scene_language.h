@@ -26,6 +26,9 @@ protected:
     void dispose() override;
 
 private:
+    // In the middle of the visible screen, its overlay over all of it.
+    void place();
+
     std::shared_ptr<prefabs::LanguageContainer> container_;
 };
 

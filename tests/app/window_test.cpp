@@ -46,7 +46,7 @@ struct Size {
 
 class WindowRun {
 public:
-    explicit WindowRun(Size window) {
+    explicit WindowRun(Size window, std::string language = "dk") {
         auto backend = std::make_unique<ResizableSim>(window.width, window.height);
         backend_ = backend.get();
         engine::RuntimeConfig rc;
@@ -54,7 +54,7 @@ public:
         rc.documentsDir = documents_.path().string();
         rt_ = std::make_unique<engine::Runtime>(std::move(backend), rc, trace_);
         app::AppConfig config;
-        config.language = "dk";
+        config.language = std::move(language);
         config.seed = 3;
         root_ = std::make_unique<app::AppRoot>(*rt_, config);
     }
@@ -63,6 +63,7 @@ public:
     engine::Runtime& rt() { return *rt_; }
     const app::ScreenBounds& bounds() { return root_->app().pelko().SCREEN_BOUNDS; }
     app::hud::Hud* hud() { return root_->app().pelko().HUD.get(); }
+    const std::string& language() { return root_->app().pelko().LANGUAGE; }
     std::string scene() { return rt_->scenes().currentName(); }
     void resize(Size window) {
         backend_->resize(window.width, window.height);
@@ -195,6 +196,44 @@ TEST_F(WindowTest, AfterAResizeHomesCornersAndTheCharactersStandWhereAFreshStart
         resized.tap(resized.find(kSkorvel));
         resized.advance(100);
         EXPECT_TRUE(resized.hud()->parentalGate()->isOpen()) << "the sister-app icon answered";
+    }
+}
+
+// The language screen resized while its bubbles pop in: they stay on screen and answer, and its
+// black overlay still covers the whole visible screen when it fades in over the choice.
+TEST_F(WindowTest, AfterAResizeTheLanguageScreenStaysOnScreenAndGoesForward) {
+    const struct {
+        Size from, to;
+    } cases[] = {{{1136, 640}, {700, 900}}, {{700, 900}, {3000, 400}}, {{3000, 400}, {1136, 640}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from.width) + "x" + std::to_string(c.from.height) + " to " +
+                     std::to_string(c.to.width) + "x" + std::to_string(c.to.height));
+        WindowRun run(c.from, "all");
+        run.advance(600);
+        run.resize(c.to);
+        run.advance(1500);
+        ASSERT_EQ(run.scene(), "SceneLanguage");
+        std::vector<Json> bubbles;
+        for (const Json& o : run.dump())
+            if (o.value("path", "") == "images/language/language.png") bubbles.push_back(o);
+        ASSERT_EQ(bubbles.size(), 3u);
+        for (const Json& b : bubbles)
+            EXPECT_TRUE(onScreen(b, run.bounds()));
+
+        run.tap(bubbles[2]); // Norwegian, on the right
+        run.advance(700);
+        Json overlay;
+        for (const Json& o : run.dump())
+            if (o.value("name", "") == "overlay") overlay = o;
+        ASSERT_FALSE(overlay.is_null());
+        const app::ScreenBounds& b = run.bounds();
+        EXPECT_NEAR(overlay["w"].get<double>(), b.width, 1e-3);
+        EXPECT_NEAR(overlay["h"].get<double>(), b.height, 1e-3);
+        EXPECT_NEAR(overlay["x"].get<double>(), b.xMin + b.width / 2, 1e-3);
+        EXPECT_NEAR(overlay["y"].get<double>(), b.yMin + b.height / 2, 1e-3);
+        run.advance(2000);
+        EXPECT_EQ(run.scene(), "home");
+        EXPECT_EQ(run.language(), "no");
     }
 }
 

@@ -54,6 +54,14 @@ void LanguageContainer::build() {
     reset();
 }
 
+void LanguageContainer::fitOverlayToScreen() {
+    const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
+    if (auto overlay = body()->getChild("overlay")) {
+        overlay->setWidth(screen.width);
+        overlay->setHeight(screen.height);
+    }
+}
+
 void LanguageContainer::onTransitionComplete(const engine::Event& e) {
     const std::string tag = e.fields.value("tag", "");
     if (tag == "overlayIn") {

@@ -25,6 +25,8 @@ public:
 
     // The code chosen, once a bubble was touched.
     const std::optional<std::string>& chosenLanguage() const { return chosen_; }
+    // The overlay over the whole visible screen again, after the window changed its size.
+    void fitOverlayToScreen();
 
     void reset() override { ComponentObject::reset(); }
     void dispose() override;
