@@ -191,8 +191,8 @@ TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_
 
 TreeRenderer::~TreeRenderer() {
     token_.reset(); // textures still in bitmaps must not be destroyed after the renderer
-    for (SDL_Texture* t : layers_)
-        if (t) SDL_DestroyTexture(t);
+    for (const Layer& l : layers_)
+        if (l.texture) SDL_DestroyTexture(l.texture);
     if (staging_) SDL_DestroyTexture(staging_);
     for (auto& [k, t] : gradients_)
         SDL_DestroyTexture(t);
@@ -233,8 +233,8 @@ void TreeRenderer::draw(const Group& stage, const VideoView& video, const Screen
 
 void TreeRenderer::record(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
     if (m.pixelWidth != width_ || m.pixelHeight != height_) {
-        for (SDL_Texture* t : layers_)
-            if (t) SDL_DestroyTexture(t);
+        for (const Layer& l : layers_)
+            if (l.texture) SDL_DestroyTexture(l.texture);
         layers_.clear();
         if (staging_) SDL_DestroyTexture(staging_);
         staging_ = nullptr;
@@ -245,6 +245,7 @@ void TreeRenderer::record(const Group& stage, const VideoView& video, const Scre
     vertices_.clear();
     kept_.clear();
     clips_.assign(1, SDL_Rect{0, 0, width_, height_});
+    layerSizes_.assign(1, SDL_Point{0, 0});
 
     const double s = m.pixelsPerPoint;
     const Affine toPixels{s, 0, 0, s, -m.originX * s, -m.originY * s};
@@ -360,14 +361,16 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha, con
 
 // [SECTION] Masks
 //
-// The masked subtree is drawn into the layer one deeper than the current target, clipped to the
-// pixels the mask's rectangle covers. The layer is then multiplied by the mask and copied back
-// through the mask's own quad, so nothing outside the rectangle shows.
+// The masked subtree is drawn into the layer one deeper than the current target. The layer holds
+// only the box of pixels the mask's rectangle covers on that target (its own pixel (0, 0) is the
+// box's corner), so a small mask costs a small layer, cleared whole. The layer is then multiplied
+// by the mask and copied back through the mask's own quad, so nothing outside the rectangle shows.
 //
 // On the GPU that quad is first cut to the layer's box. SDL refuses a whole textured draw when a
-// texture coordinate leaves [0, 1], and the way back reads the layer at the screen position over
-// the layer's size: a mask reaching past the target (a circle opened wider than the screen) would
-// otherwise show nothing at all, and a corner a rounding error outside the box just the same.
+// texture coordinate leaves [0, 1], and the way back reads the layer at the quad's position in the
+// box over the layer's size: a mask reaching past the target (a circle opened wider than the
+// screen) would otherwise show nothing at all, and a corner a rounding error outside the box just
+// the same.
 
 namespace {
 
@@ -438,19 +441,26 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     if (std::abs(maskToPixels.determinant()) < 1e-12) return;
 
     const Bounds quadBox = maskToPixels.applyToBox(Bounds{0, 0, mw, mh});
-    const SDL_Rect outer = clips_[depth];
+    const SDL_Rect outer = clips_[depth]; // in the current target's own pixels
     const int x0 = std::max(outer.x, int(std::floor(quadBox.xMin)));
     const int y0 = std::max(outer.y, int(std::floor(quadBox.yMin)));
     const int x1 = std::min(outer.x + outer.w, int(std::ceil(quadBox.xMax)));
     const int y1 = std::min(outer.y + outer.h, int(std::ceil(quadBox.yMax)));
     if (x1 <= x0 || y1 <= y0) return;
     const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+    // The layer holds the box alone: its pixel (0, 0) is the box's top-left corner.
+    const SDL_Rect whole{0, 0, box.w, box.h};
+    const Affine toLayer = Affine::translate(-box.x, -box.y);
+    const Affine maskToLayer = toLayer * maskToPixels;
     const std::size_t maskVertex = vertices_.size();
-    const int corners = masksOnGpu_ ? addMaskPart(maskToPixels, mw, mh, box) : 0;
+    const int corners = masksOnGpu_ ? addMaskPart(maskToLayer, mw, mh, whole) : 0;
     if (masksOnGpu_ && corners == 0) return; // a turned mask whose box misses it: nothing shows
     const std::size_t inner = depth + 1;
     if (clips_.size() <= inner) clips_.resize(inner + 1);
-    clips_[inner] = box;
+    clips_[inner] = whole;
+    if (layerSizes_.size() <= inner) layerSizes_.resize(inner + 1, SDL_Point{0, 0});
+    layerSizes_[inner].x = std::max(layerSizes_[inner].x, box.w);
+    layerSizes_[inner].y = std::max(layerSizes_[inner].y, box.h);
 
     auto bindTo = [this](std::size_t d) {
         Command b{Op::Bind};
@@ -459,11 +469,9 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
         commands_.push_back(b);
     };
     bindTo(inner);
-    Command clear{Op::Clear};
-    clear.box = box;
-    commands_.push_back(clear);
+    commands_.push_back(Command{Op::Clear});
     // A nested mask binds back to this layer when it is done, so the target is right again here.
-    drawContent(o, t, alpha, inner);
+    drawContent(o, toLayer * t, alpha, inner);
 
     const Bitmap* mask = keep(o.mask);
     if (masksOnGpu_) {
@@ -474,25 +482,26 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
         m.turned = maskToPixels.b != 0 || maskToPixels.c != 0;
         commands_.push_back(m);
         bindTo(depth);
-        // Back through the same corners: layer pixels map 1:1, so the texture coordinates are
-        // the screen positions over the layer's size.
+        // Back through the same corners, moved to the target's pixels; the layer's pixels map 1:1,
+        // and the texture coordinates follow once the layer's texture (and its size) is known.
         Command back{Op::Composite};
         back.depth = inner;
+        back.box = box;
         back.vertex = vertices_.size();
         back.corners = m.corners;
         for (int i = 0; i < corners; ++i) {
             SDL_Vertex v = vertices_[maskVertex + i];
-            v.tex_coord =
-                SDL_FPoint{unit(v.position.x / double(width_)), unit(v.position.y / double(height_))};
+            v.position.x += float(box.x);
+            v.position.y += float(box.y);
             vertices_.push_back(v);
         }
         commands_.push_back(back);
     } else {
         Command m{Op::MaskOnCpu};
         m.depth = inner;
-        m.box = box;
+        m.box = whole;
         m.bitmap = mask;
-        m.maskToPixels = maskToPixels;
+        m.maskToPixels = maskToLayer;
         commands_.push_back(m);
         bindTo(depth);
         Command back{Op::Staged};
@@ -503,24 +512,61 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
 
 // [SECTION] Running the list
 
-SDL_Texture* TreeRenderer::layer(std::size_t depth) {
-    if (layers_.size() <= depth) layers_.resize(depth + 1, nullptr);
-    SDL_Texture*& t = layers_[depth];
-    if (!t) {
-        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
-        if (!t) {
+namespace {
+
+// Layer sides go up in steps, so that a mask that grows a little every frame does not make a new
+// texture every frame; one more than twice the step needed is given back.
+constexpr int kLayerStep = 64;
+
+int layerSide(int needed, int limit) {
+    return std::min(std::max(limit, needed), (needed + kLayerStep - 1) / kLayerStep * kLayerStep);
+}
+
+bool layerFits(const SDL_Point& have, const SDL_Point& want) {
+    return have.x >= want.x && have.y >= want.y && have.x <= 2 * want.x && have.y <= 2 * want.y;
+}
+
+} // namespace
+
+void TreeRenderer::sizeLayers() {
+    if (layers_.size() < layerSizes_.size()) layers_.resize(layerSizes_.size());
+    for (std::size_t d = 1; d < layerSizes_.size(); ++d) {
+        if (layerSizes_[d].x <= 0 || layerSizes_[d].y <= 0) continue; // unused this frame
+        Layer& l = layers_[d];
+        const SDL_Point want{layerSide(layerSizes_[d].x, width_), layerSide(layerSizes_[d].y, height_)};
+        if (l.texture && layerFits(l.size, want)) continue;
+        if (l.texture) SDL_DestroyTexture(l.texture);
+        l = Layer{};
+        l.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, want.x, want.y);
+        if (!l.texture) {
             std::fprintf(stderr, "sdl: render target failed: %s\n", SDL_GetError());
-            return nullptr;
+            continue;
         }
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(t, masksOnGpu_ ? premultipliedOver_ : SDL_BLENDMODE_BLEND);
+        l.size = want;
+        SDL_SetTextureScaleMode(l.texture, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(l.texture, masksOnGpu_ ? premultipliedOver_ : SDL_BLENDMODE_BLEND);
     }
-    return t;
+}
+
+SDL_Texture* TreeRenderer::layer(std::size_t depth) const {
+    return depth < layers_.size() ? layers_[depth].texture : nullptr;
 }
 
 void TreeRenderer::bind(std::size_t depth, const SDL_Rect* clip) {
     SDL_SetRenderTarget(renderer_, depth == 0 ? screen_ : layer(depth));
     SDL_RenderSetClipRect(renderer_, depth == 0 ? nullptr : clip);
+}
+
+void TreeRenderer::composite(const Command& c) {
+    const Layer& l = layers_[c.depth];
+    if (!l.texture) return;
+    for (int i = 0; i < c.corners; ++i) {
+        SDL_Vertex& v = vertices_[c.vertex + i];
+        v.tex_coord = SDL_FPoint{unit((v.position.x - c.box.x) / double(l.size.x)),
+                                 unit((v.position.y - c.box.y) / double(l.size.y))};
+    }
+    geometry(l.texture, c.vertex, c.corners, false);
 }
 
 // SDL's software renderer has two faults with turned pictures: it takes a pair of triangles that
@@ -582,6 +628,7 @@ void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, int corner
 
 void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
     screen_ = screen;
+    sizeLayers();
     bind(0, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -591,10 +638,9 @@ void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
         case Op::Bind:
             bind(c.depth, &c.box);
             break;
-        case Op::Clear:
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        case Op::Clear: // the whole layer: a true clear, which is cheaper than filling its box
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-            SDL_RenderFillRect(renderer_, &c.box);
+            SDL_RenderClear(renderer_);
             break;
         case Op::Quad: {
             SDL_Texture* t = nullptr;
@@ -623,14 +669,16 @@ void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
             break;
         }
         case Op::Composite:
-            if (SDL_Texture* t = layer(c.depth)) geometry(t, c.vertex, c.corners, false);
+            composite(c);
             break;
         case Op::MaskOnCpu:
             maskOnCpu(c);
             break;
-        case Op::Staged:
-            if (staging_) SDL_RenderCopy(renderer_, staging_, &c.box, &c.box);
+        case Op::Staged: {
+            const SDL_Rect from{0, 0, c.box.w, c.box.h};
+            if (staging_) SDL_RenderCopy(renderer_, staging_, &from, &c.box);
             break;
+        }
         case Op::Video:
             if (videoPainter_) {
                 videoPainter_(renderer_, c.videoBox, advanceVideo);

@@ -2,9 +2,10 @@
 // so rotation, mirroring and the shear of rotated, unevenly scaled parents come out right.
 //   [X] Images, sheet frames with trim offsets, sprites, tint, alpha down the tree, visibility.
 //   [X] Rectangles with a fill colour or a radial gradient (cached gradient textures).
-//   [X] Masks on images and groups, nested: the subtree goes to an offscreen layer, is multiplied
-//       by the mask and copied back inside the mask's rectangle only. On renderers without custom
-//       blend modes (the software one) the multiply is done on the CPU.
+//   [X] Masks on images and groups, nested: the subtree goes to an offscreen layer only as large
+//       as the mask's box on the target, is multiplied by the mask and copied back inside the
+//       mask's rectangle only. On renderers without custom blend modes (the software one) the
+//       multiply is done on the CPU.
 //   [X] Capture of the last presented frame, without drawing every frame twice.
 //   [X] Textures live in Bitmap::gpu: one per picture, made on first use, freed with the picture;
 //       a picture read from a file then lets its pixels go (a hit test decodes them again).
@@ -66,7 +67,8 @@ private:
         Op op;
         Tex tex = Tex::None;
         std::size_t depth = 0;    // Bind, Composite (the layer), MaskOnCpu
-        SDL_Rect box{};           // Bind: the layer's clip; Clear, MaskOnCpu: the pixels
+        SDL_Rect box{};           // Bind: the clip; MaskOnCpu: the layer's pixels; Composite, Staged:
+                                  // where the layer goes on the target below
         std::size_t vertex = 0;   // Quad, Composite: the first corner
         std::uint8_t corners = 4; // Quad, Composite: a convex polygon, fanned from the first corner
         bool turned = false;      // Quad: not upright on screen
@@ -97,11 +99,13 @@ private:
 
     // Running it.
     void run(SDL_Texture* screen, bool advanceVideo);
+    void sizeLayers();
+    SDL_Texture* layer(std::size_t depth) const;
     void bind(std::size_t depth, const SDL_Rect* clip);
+    void composite(const Command& c);
     void geometry(SDL_Texture* texture, std::size_t vertex, int corners, bool turned);
     int softwareQuad(SDL_Texture* texture, const SDL_Vertex* corners);
     void maskOnCpu(const Command& c);
-    SDL_Texture* layer(std::size_t depth);
 
     SDL_Texture* colorTexture(const Bitmap& bitmap, bool& opaque);
     SDL_Texture* maskTexture(const Bitmap& bitmap);
@@ -121,13 +125,21 @@ private:
     std::vector<Command> commands_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<std::shared_ptr<const Bitmap>> kept_;
-    std::vector<SDL_Rect> clips_; // while building: the pixels each layer depth may touch
+    // While building: the pixels each depth's target may touch, in its own pixels (a layer's
+    // (0, 0) is the top-left corner of its mask's box on the target below), and the largest box
+    // each layer depth holds this frame.
+    std::vector<SDL_Rect> clips_;
+    std::vector<SDL_Point> layerSizes_;
     bool drawn_ = false;
     bool geometryRefused_ = false; // reported once
 
-    SDL_Texture* screen_ = nullptr;    // where depth 0 goes while running (null: the back buffer)
-    std::vector<SDL_Texture*> layers_; // [d] for mask depth d >= 1; [0] unused
-    SDL_Texture* staging_ = nullptr;   // CPU mask results on their way back to the GPU
+    struct Layer {
+        SDL_Texture* texture = nullptr;
+        SDL_Point size{0, 0};
+    };
+    SDL_Texture* screen_ = nullptr;  // where depth 0 goes while running (null: the back buffer)
+    std::vector<Layer> layers_;      // [d] for mask depth d >= 1, as large as its boxes; [0] unused
+    SDL_Texture* staging_ = nullptr; // CPU mask results on their way back to the GPU
     std::vector<std::uint8_t> scratch_;
     std::map<GradientKey, SDL_Texture*> gradients_;
     VideoPainter videoPainter_;

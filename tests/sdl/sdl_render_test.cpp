@@ -311,6 +311,44 @@ TEST_P(RenderTest, NestedMasksShowOnlyWhereBothShow) {
              [this](double x, double y) { return pixel(x, y); });
 }
 
+// Each masked group draws in a layer as large as its mask's box: a small and a large one side by
+// side, a third nested in the large one away from its corner, while the large one shrinks (its
+// layer given back for a smaller one) and grows again. Every box shows its own content, in its
+// place, and nothing of the others.
+TEST_P(RenderTest, MasksOfEverySizeShowTheirOwnContentInTheirOwnPlace) {
+    auto masked = [this](Group& parent, double x, double y, Color color, int maskW, int maskH) {
+        auto group = at(Group::create(), x, y);
+        auto fill = Rect::create(300, 300);
+        fill->fill = color;
+        group->insert(fill);
+        group->mask = solid(maskW, maskH, kWhite);
+        parent.insert(group);
+        return group;
+    };
+    masked(*stage_, 100, 100, kRed, 20, 20);                 // shows 90..110 x 90..110
+    auto large = masked(*stage_, 300, 180, kBlue, 120, 100); // 240..360 x 130..230
+    masked(*large, 30, 20, kYellow, 20, 20);                 // 320..340 x 190..210
+
+    const std::vector<Expect> full = {{"the small box", 100, 100, kRed},
+                                      {"beside the small box", 115, 100, kGrey},
+                                      {"the large box's top-left part", 250, 140, kBlue},
+                                      {"the large box's bottom-right part", 355, 225, kBlue},
+                                      {"beside the large box", 365, 180, kGrey},
+                                      {"below the large box", 300, 235, kGrey},
+                                      {"the nested box", 330, 200, kYellow},
+                                      {"beside the nested box, in the large one", 345, 200, kBlue}};
+    const std::vector<Expect> shrunk = {{"the small box", 100, 100, kRed},
+                                        {"the large box's middle", 300, 180, kBlue},
+                                        {"outside the shrunk large box", 250, 140, kGrey},
+                                        {"the nested box, now outside the large one", 330, 200, kGrey}};
+    for (double scale : {1.0, 0.25, 0.5, 1.0}) {
+        SCOPED_TRACE("large mask scale " + std::to_string(scale));
+        large->maskScaleX = large->maskScaleY = scale;
+        draw(0, 0);
+        checkAll(scale == 1.0 ? full : shrunk, [this](double x, double y) { return pixel(x, y); });
+    }
+}
+
 TEST_P(RenderTest, MarginsStayBlackAndDrawingReachesIntoThem) {
     draw(0, 0);
     const ScreenMetrics m = backend_->screen();
