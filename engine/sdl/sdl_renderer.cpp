@@ -6,9 +6,13 @@
 // [SECTION] Capture
 #include "engine/sdl/sdl_renderer.h"
 
+#include "engine/sdl/textured_polygon.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace engine::sdl {
 
@@ -25,6 +29,11 @@ struct GpuSlot {
     std::uint64_t colorGeneration = 0, maskGeneration = 0;
     bool opaque = false; // every pixel fully opaque: drawn without blending when not faded
     bool failed = false; // too large or unsupported: not retried every frame
+    // What each region drawn (a sheet's frame, the whole picture) and the mask do not leave
+    // transparent, for the pixels of the generation below.
+    std::map<std::array<int, 4>, Outline> outlines;
+    std::optional<Outline> maskOutline;
+    std::uint64_t outlineGeneration = 0;
 };
 
 struct GpuSlotDeleter {
@@ -47,6 +56,32 @@ GpuSlot& slotFor(const Bitmap& bitmap, const std::shared_ptr<int>& token) {
     slot->owner = token;
     bitmap.gpu = std::shared_ptr<void>(slot, GpuSlotDeleter{});
     return *slot;
+}
+
+void forgetOldOutlines(GpuSlot& slot, const Bitmap& bitmap) {
+    if (slot.outlineGeneration == bitmap.generation) return;
+    slot.outlines.clear();
+    slot.maskOutline.reset();
+    slot.outlineGeneration = bitmap.generation;
+}
+
+// The region is widened by a pixel: a filtered sample at its edge reads its neighbours too.
+const Outline& regionOutline(GpuSlot& slot, const Bitmap& bitmap, const SDL_Rect& region) {
+    forgetOldOutlines(slot, bitmap);
+    const std::array<int, 4> key{region.x, region.y, region.w, region.h};
+    auto it = slot.outlines.find(key);
+    if (it == slot.outlines.end())
+        it = slot.outlines
+                 .emplace(key, alphaOutline(bitmap,
+                                            SDL_Rect{region.x - 1, region.y - 1, region.w + 2, region.h + 2}))
+                 .first;
+    return it->second;
+}
+
+const Outline& wholeMaskOutline(GpuSlot& slot, const Bitmap& mask) {
+    forgetOldOutlines(slot, mask);
+    if (!slot.maskOutline) slot.maskOutline = maskOutline(mask);
+    return *slot.maskOutline;
 }
 
 SDL_Texture* makeTexture(SDL_Renderer* r, int w, int h, const std::uint8_t* rgba, SDL_BlendMode blend) {
@@ -219,10 +254,23 @@ SDL_Color multiply(const Color& a, const Color& b, double alpha) {
 }
 
 const SDL_Color kWhite{255, 255, 255, 255};
-// Triangles fanned out from the first corner: a quad uses the first six, a mask cut to its box
-// (at most eight corners) all of them.
-constexpr int kMaxCorners = 8;
-const int kFanIndices[3 * (kMaxCorners - 2)] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
+// Triangles fanned out from the first corner: a quad uses the first six, a polygon cut to an
+// outline or a box (at most kMaxCorners corners) more.
+const int kFanIndices[3 * (kMaxCorners - 2)] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5,  0, 5,  6,
+                                                0, 6, 7, 0, 7, 8, 0, 8, 9, 0, 9, 10, 0, 10, 11};
+
+float unit(double v) {
+    return std::clamp(float(v), 0.0f, 1.0f);
+}
+
+// A polygon's corners as vertices, its texture coordinates from picture pixels to 0 .. 1.
+void addPolygon(std::vector<SDL_Vertex>& out, const Polygon& p, double width, double height,
+                SDL_Color color) {
+    for (int i = 0; i < p.count; ++i) {
+        const Corner& c = p.corners[i];
+        out.push_back(SDL_Vertex{{float(c.x), float(c.y)}, color, {unit(c.u / width), unit(c.v / height)}});
+    }
+}
 
 } // namespace
 
@@ -334,10 +382,26 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha, 
         const double s = sheet->pixelScale(), w = bitmap->width(), h = bitmap->height();
         uv = Bounds{f.x * s / w, f.y * s / h, (f.x + f.width) * s / w, (f.y + f.height) * s / h};
     }
+    const SDL_Color color = vertexColor(image.tint, alpha);
     Command c{Op::Quad, Tex::Picture};
-    c.bitmap = keep(bitmap);
-    c.vertex = addQuad(t, box, uv, vertexColor(image.tint, alpha));
     c.turned = t.b != 0 || t.c != 0;
+    if (splitTurnedQuads_) {
+        c.vertex = addQuad(t, box, uv, color); // the software renderer wants its quads whole
+    } else {
+        // Only what the picture does not leave transparent: the rest would change no pixel.
+        const double w = bitmap->width(), h = bitmap->height();
+        const Point q[4] = {t.apply({box.xMin, box.yMin}), t.apply({box.xMax, box.yMin}),
+                            t.apply({box.xMax, box.yMax}), t.apply({box.xMin, box.yMax})};
+        const int rx = int(std::floor(uv.xMin * w)), ry = int(std::floor(uv.yMin * h));
+        const SDL_Rect region{rx, ry, int(std::ceil(uv.xMax * w)) - rx, int(std::ceil(uv.yMax * h)) - ry};
+        const Polygon shape = cutToOutline(quadPolygon(q, uv.xMin * w, uv.yMin * h, uv.xMax * w, uv.yMax * h),
+                                           regionOutline(slotFor(*bitmap, token_), *bitmap, region));
+        if (shape.count < 3) return; // wholly transparent
+        c.vertex = vertices_.size();
+        c.corners = std::uint8_t(shape.count);
+        addPolygon(vertices_, shape, w, h, color);
+    }
+    c.bitmap = keep(bitmap);
     commands_.push_back(c);
 }
 
@@ -372,64 +436,6 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& t, double alpha, con
 // screen) would otherwise show nothing at all, and a corner a rounding error outside the box just
 // the same.
 
-namespace {
-
-struct Corner {
-    double x, y, u, v; // screen pixels, mask texture coordinates
-};
-
-struct Polygon {
-    Corner corners[kMaxCorners];
-    int count = 0;
-};
-
-// The part of a convex polygon where sign * (x or y - edge) >= 0; the texture coordinates follow
-// along the cut edges (the mask's map is affine, so they stay exact).
-Polygon cut(const Polygon& in, bool alongY, double edge, double sign) {
-    Polygon out;
-    auto side = [&](const Corner& c) { return sign * ((alongY ? c.y : c.x) - edge); };
-    for (int i = 0; i < in.count; ++i) {
-        const Corner& a = in.corners[i];
-        const Corner& b = in.corners[(i + 1) % in.count];
-        const double sa = side(a), sb = side(b);
-        if (sa >= 0 && out.count < kMaxCorners) out.corners[out.count++] = a;
-        if ((sa >= 0) != (sb >= 0) && out.count < kMaxCorners) {
-            const double f = sa / (sa - sb);
-            Corner c{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.u + f * (b.u - a.u),
-                     a.v + f * (b.v - a.v)};
-            (alongY ? c.y : c.x) = edge;
-            out.corners[out.count++] = c;
-        }
-    }
-    return out;
-}
-
-float unit(double v) {
-    return std::clamp(float(v), 0.0f, 1.0f);
-}
-
-} // namespace
-
-int TreeRenderer::addMaskPart(const Affine& maskToPixels, double mw, double mh, const SDL_Rect& box) {
-    Polygon p;
-    const Point q[4] = {{0, 0}, {mw, 0}, {mw, mh}, {0, mh}};
-    const double uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
-        const Point s = maskToPixels.apply(q[i]);
-        p.corners[p.count++] = Corner{s.x, s.y, uv[i][0], uv[i][1]};
-    }
-    p = cut(p, false, box.x, 1);
-    p = cut(p, false, box.x + box.w, -1);
-    p = cut(p, true, box.y, 1);
-    p = cut(p, true, box.y + box.h, -1);
-    if (p.count < 3) return 0;
-    for (int i = 0; i < p.count; ++i) {
-        const Corner& c = p.corners[i];
-        vertices_.push_back(SDL_Vertex{{float(c.x), float(c.y)}, kWhite, {unit(c.u), unit(c.v)}});
-    }
-    return p.count;
-}
-
 void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double alpha, std::size_t depth) {
     const double mw = o.mask->width(), mh = o.mask->height();
     if (mw <= 0 || mh <= 0) return;
@@ -440,12 +446,21 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     const Affine maskToPixels = t * maskToLocal;
     if (std::abs(maskToPixels.determinant()) < 1e-12) return;
 
-    const Bounds quadBox = maskToPixels.applyToBox(Bounds{0, 0, mw, mh});
+    // On the GPU the mask's quad is first cut to what the mask shows: its black margins need no
+    // layer, no multiply and no way back.
+    const Point q[4] = {maskToPixels.apply({0, 0}), maskToPixels.apply({mw, 0}), maskToPixels.apply({mw, mh}),
+                        maskToPixels.apply({0, mh})};
+    Polygon shape = quadPolygon(q, 0, 0, mw, mh);
+    if (masksOnGpu_) shape = cutToOutline(shape, wholeMaskOutline(slotFor(*o.mask, token_), *o.mask));
+    if (shape.count < 3) return; // the mask shows nothing
+    Bounds shapeBox;
+    for (int i = 0; i < shape.count; ++i)
+        shapeBox.add(Point{shape.corners[i].x, shape.corners[i].y});
     const SDL_Rect outer = clips_[depth]; // in the current target's own pixels
-    const int x0 = std::max(outer.x, int(std::floor(quadBox.xMin)));
-    const int y0 = std::max(outer.y, int(std::floor(quadBox.yMin)));
-    const int x1 = std::min(outer.x + outer.w, int(std::ceil(quadBox.xMax)));
-    const int y1 = std::min(outer.y + outer.h, int(std::ceil(quadBox.yMax)));
+    const int x0 = std::max(outer.x, int(std::floor(shapeBox.xMin)));
+    const int y0 = std::max(outer.y, int(std::floor(shapeBox.yMin)));
+    const int x1 = std::min(outer.x + outer.w, int(std::ceil(shapeBox.xMax)));
+    const int y1 = std::min(outer.y + outer.h, int(std::ceil(shapeBox.yMax)));
     if (x1 <= x0 || y1 <= y0) return;
     const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
     // The layer holds the box alone: its pixel (0, 0) is the box's top-left corner.
@@ -453,8 +468,17 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     const Affine toLayer = Affine::translate(-box.x, -box.y);
     const Affine maskToLayer = toLayer * maskToPixels;
     const std::size_t maskVertex = vertices_.size();
-    const int corners = masksOnGpu_ ? addMaskPart(maskToLayer, mw, mh, whole) : 0;
-    if (masksOnGpu_ && corners == 0) return; // a turned mask whose box misses it: nothing shows
+    int corners = 0;
+    if (masksOnGpu_) {
+        Polygon part = cutToBox(shape, box);
+        if (part.count < 3) return; // a turned mask whose box misses it: nothing shows
+        for (int i = 0; i < part.count; ++i) {
+            part.corners[i].x -= box.x;
+            part.corners[i].y -= box.y;
+        }
+        addPolygon(vertices_, part, mw, mh, kWhite);
+        corners = part.count;
+    }
     const std::size_t inner = depth + 1;
     if (clips_.size() <= inner) clips_.resize(inner + 1);
     clips_[inner] = whole;

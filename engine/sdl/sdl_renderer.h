@@ -93,8 +93,6 @@ private:
     void drawImage(const Image& image, const Affine& transform, double alpha, const SDL_Rect& clip);
     void drawRect(const Rect& rect, const Affine& transform, double alpha, const SDL_Rect& clip);
     std::size_t addQuad(const Affine& transform, const Bounds& box, const Bounds& uv, SDL_Color color);
-    // The mask's quad cut to the layer's box, as vertices; returns their number (0: nothing left).
-    int addMaskPart(const Affine& maskToPixels, double maskWidth, double maskHeight, const SDL_Rect& box);
     const Bitmap* keep(const std::shared_ptr<const Bitmap>& bitmap);
 
     // Running it.
