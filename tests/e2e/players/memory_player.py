@@ -11,7 +11,7 @@ button is pressed; at the end the exit button leads back to the game selection.
 
 import sys
 
-from menu_player import game_buttons, game_buttons_shown, home_menu, middle_poster, tap_exit
+from menu_player import game_buttons, game_buttons_shown, home_menu, poster_in_middle, tap_exit
 from nobbelo_player import NotSeen, Player
 
 BACKS = "images/memory/in-game/ingame-card-back-*.png"
@@ -144,16 +144,7 @@ def play_level(p, package, cards, remember):
 def choose(p, language, package):
     """The game selection of a package: the carousel flicked until it is in the middle."""
     p.tap_until(home_menu(p, language), p.scene_comes("package_select"))
-    poster = "images_%s/menu/%s-page-%s.png" % (language, package, language)
-    for _ in range(4):
-        middle = middle_poster(p, language)
-        if middle.path == poster:
-            break
-        p.drag((300, 160), (200, 160), 200)
-        p.wait(700)
-    else:
-        raise NotSeen("the %s poster never came to the middle" % package)
-    p.tap_until(middle, game_buttons_shown)
+    p.tap_until(poster_in_middle(p, language, package), game_buttons_shown)
     p.tap_until(game_buttons(p)["images/menu/button-memory-game.png"], p.scene_comes("memory_game"))
 
 

@@ -44,6 +44,18 @@ def middle_poster(p, language):
     return min(posters, key=lambda t: abs(t.x - 240))
 
 
+def poster_in_middle(p, language, package):
+    """Flicks the carousel until the package's poster is in the middle; returns that poster."""
+    poster = "images_%s/menu/%s-page-%s.png" % (language, package, language)
+    for _ in range(4):
+        middle = middle_poster(p, language)
+        if middle.path == poster:
+            return middle
+        p.drag((300, 160), (200, 160), 200)
+        p.wait(700)
+    raise NotSeen("the %s poster never came to the middle" % package)
+
+
 def game_buttons(p):
     found = {t.path: t for t in p.wait_until_still(path="images/menu/button-*-game.png")}
     if set(found) != set(GAME_BUTTONS):
@@ -58,6 +70,14 @@ def game_buttons_shown(things):
 
 def tap_exit(p, done):
     p.tap_until(p.wait_for(path=EXIT_BUTTON), done)
+
+
+def leave_game(p, game_button):
+    """From a game back to the carousel: the game's exit leads to the zoomed poster's game
+    selection (where `game_button` shows), whose exit turns the poster back into the carousel."""
+    tap_exit(p, p.scene_comes("package_select"))
+    p.wait_until_still(path=game_button)
+    tap_exit(p, lambda things: not p.find(things, path=game_button))
 
 
 def walk(binary, assets, language):

@@ -231,19 +231,28 @@ class Player:
         """The names of the scenes shown so far, in order."""
         return [j["name"] for j in self.events("scene")]
 
-    def scene_comes(self, name):
-        """A condition for wait_until and tap_until: scene `name` shows after the scenes seen so far."""
-        seen = len(self.scenes())
+    def scene_count(self):
+        """How many scenes have shown so far: a mark for scene_comes."""
+        return len(self.scenes())
+
+    def scene_comes(self, name, since=None):
+        """A condition for wait_until and tap_until: scene `name` shows after the first `since`
+        scenes (by default, those seen when asked). It gives the scene count up to and including
+        `name`, the mark to wait for the scene after it: in a window the app runs on while the
+        player thinks, so a scene that follows another may have shown before the player asks."""
+        seen = self.scene_count() if since is None else since
 
         def shown(_things):
-            return name in self.scenes()[seen:]
+            later = self.scenes()[seen:]
+            return seen + later.index(name) + 1 if name in later else None
 
         shown.__doc__ = "scene %s" % name
         return shown
 
-    def wait_for_scene(self, name, timeout_ms=10000, step_ms=100):
-        """Waits until scene `name` is shown (after the scenes already seen)."""
-        self.wait_until(self.scene_comes(name), timeout_ms, step_ms, "scene %s" % name)
+    def wait_for_scene(self, name, timeout_ms=10000, step_ms=100, since=None):
+        """Waits until scene `name` is shown after the first `since` scenes (by default, those
+        already seen); returns the mark scene_comes gives."""
+        return self.wait_until(self.scene_comes(name, since), timeout_ms, step_ms, "scene %s" % name)
 
     def sheet_frame(self, sheet, frame_name):
         """The frame number of a named frame of a sprite-sheet module (`<sheet>.json` beside its

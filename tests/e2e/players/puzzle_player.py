@@ -1,7 +1,7 @@
-"""Plays the jigsaw by sight: a picture of 4, one of 6 and one of 9 pieces, each to the celebration
-and the next picture.
+"""Plays the jigsaw by sight: in each package named (the bear's by default), a picture of 4, one of 6
+and one of 9 pieces, each to the celebration and the next picture, and back to the carousel.
 
-From home to the carousel, the middle poster (the bear) and its jigsaw button. In the game it reads
+From home to the carousel, the package's poster flicked to the middle and its jigsaw button. In the game it reads
 the board's faint picture (where the finished picture lies) and each piece's bevel, whose picture
 names its tile ("images/puzzle/in-game/tile7-bevel.png": a top edge). The number of bevels gives
 the grid, the tile its cell, and so its home on the board. It drags every piece that has come to
@@ -9,18 +9,17 @@ rest in the tray onto its home, checks that it snapped there, and once the pictu
 for the celebration and the next picture, which must be another one. Then the 6-pieces button, a
 picture of six, the 9-pieces button, a picture of nine, and back to the game selection.
 
-    python3 puzzle_player.py NOBBELO_BINARY ASSET_FOLDER
+    python3 puzzle_player.py NOBBELO_BINARY ASSET_FOLDER [PACKAGE...]
 """
 
 import re
 import sys
 
-from menu_player import home_menu, middle_poster
-from nobbelo_player import NotSeen, Player
+from menu_player import home_menu, leave_game, poster_in_middle
+from nobbelo_player import Player
 
 JIGSAW_BUTTON = "images/menu/button-jigsaw-game.png"
 PIECES_BUTTON = "images/puzzle/in-game/jigsaw-game-button-%d-pieces.png"
-EXIT_BUTTON = "images/hud/back-button.png"
 BADGE = "images/hud/level-complete-badge.png"
 BOARD_FRAME = "images/puzzle/in-game/in-game-frame.png"
 BEVEL = re.compile(r"images/puzzle/in-game/tile(\d)-bevel\.png$")
@@ -125,11 +124,11 @@ def play_picture(p, count):
     return package, number
 
 
-def next_picture(p, before):
-    """The celebration, then another picture."""
+def next_picture(p, before, since):
+    """The celebration, then another picture: the scenes that follow the first `since`."""
     p.wait_for(path=BADGE, timeout_ms=15000)
-    p.wait_for_scene("reload_helper", timeout_ms=15000)
-    p.wait_for_scene("puzzle_game")
+    reloaded = p.wait_for_scene("reload_helper", timeout_ms=15000, since=since)
+    p.wait_for_scene("puzzle_game", since=reloaded)
     after = p.wait_until(the_picture, what="the next picture")
     if after[1] == before[1]:
         raise AssertionError("the same picture twice: %s %d" % before)
@@ -138,31 +137,37 @@ def next_picture(p, before):
 
 def choose_pieces(p, count):
     button = p.wait_until_still(path=PIECES_BUTTON % count)[0]
-    p.tap_until(button, p.scene_comes("reload_helper"), timeout_ms=15000, retry_ms=5000)
-    p.wait_for_scene("puzzle_game")
+    reloaded = p.tap_until(button, p.scene_comes("reload_helper"), timeout_ms=15000, retry_ms=5000)
+    p.wait_for_scene("puzzle_game", since=reloaded)
+
+
+def play_package(p, package):
+    """From the carousel: the package's jigsaw at 4, 6 and 9 pieces, and back to the carousel."""
+    poster = poster_in_middle(p, LANGUAGE, package)
+    p.tap_until(poster, lambda things: bool(p.find(things, path=JIGSAW_BUTTON)))
+    p.tap_until(p.wait_until_still(path=JIGSAW_BUTTON)[0], p.scene_comes("puzzle_game"))
+
+    played = []
+    for count in [4, 6, 9]:
+        if count != 4:
+            choose_pieces(p, count)
+        shown = p.scene_count()
+        picture = play_picture(p, count)
+        if picture[0] != package:
+            raise AssertionError("a picture of %s in the %s package" % (picture, package))
+        following = next_picture(p, picture, shown)
+        played.append("%d pieces: %s %d, then %d" % (count, picture[0], picture[1], following[1]))
+
+    leave_game(p, JIGSAW_BUTTON)
+    return played
 
 
 def main():
     binary, assets = sys.argv[1], sys.argv[2]
+    packages = sys.argv[3:] or ["bear"]
     with Player(binary, assets=assets, language=LANGUAGE) as p:
         p.tap_until(home_menu(p, LANGUAGE), p.scene_comes("package_select"))
-        poster = middle_poster(p, LANGUAGE)
-        if "bear" not in label(poster):
-            raise NotSeen("the bear poster in the middle, saw %s" % poster)
-        p.tap_until(poster, lambda things: bool(p.find(things, path=JIGSAW_BUTTON)))
-        p.tap_until(p.wait_until_still(path=JIGSAW_BUTTON)[0], p.scene_comes("puzzle_game"))
-
-        played = []
-        for count in [4, 6, 9]:
-            if count != 4:
-                choose_pieces(p, count)
-            picture = play_picture(p, count)
-            if picture[0] != "bear":
-                raise AssertionError("a picture of %s in the bear package" % (picture,))
-            following = next_picture(p, picture)
-            played.append("%d pieces: %s %d, then %d" % (count, picture[0], picture[1], following[1]))
-
-        p.tap_until(p.wait_for(path=EXIT_BUTTON), p.scene_comes("package_select"))
+        played = [game for package in packages for game in play_package(p, package)]
         code = p.quit()
         if code != 0:
             raise AssertionError("exit code %d" % code)

@@ -12,11 +12,10 @@ to the carousel, one poster on (the forest), and the same again.
 import re
 import sys
 
-from menu_player import home_menu, middle_poster
-from nobbelo_player import NotSeen, Player
+from menu_player import home_menu, leave_game, poster_in_middle
+from nobbelo_player import Player
 
 BLOCKS_BUTTON = "images/menu/button-blocks-game.png"
-EXIT_BUTTON = "images/hud/back-button.png"
 BEVEL = re.compile(r"images/shapes/(\w+)-bevel\.png$")
 SLOT = re.compile(r"images/shapes/(\w+)-slot\.png$")
 PICTURE = re.compile(r"images/shapes/(\w+)/shapematch-(\d)\.png$")
@@ -95,9 +94,10 @@ def open_shape_game(p):
 
 
 def two_pictures(p, package):
+    shown = p.scene_count()
     first = play_picture(p)
-    p.wait_for_scene("reload_helper", timeout_ms=15000)
-    p.wait_for_scene("shape_matching")
+    reloaded = p.wait_for_scene("reload_helper", timeout_ms=15000, since=shown)
+    p.wait_for_scene("shape_matching", since=reloaded)
     p.wait(500)
     second = play_picture(p)
     if first[0] != package or second[0] != package:
@@ -114,19 +114,11 @@ def main():
 
         played = []
         for package in ["bear", "forest"]:
-            poster = middle_poster(p, LANGUAGE)
-            if package not in label(poster):
-                p.drag((300, 160), (200, 160), ms=200)
-                poster = middle_poster(p, LANGUAGE)
-            if package not in label(poster):
-                raise NotSeen("the %s poster in the middle, saw %s" % (package, poster))
+            poster = poster_in_middle(p, LANGUAGE, package)
             p.tap_until(poster, lambda things: bool(p.find(things, path=BLOCKS_BUTTON)))
             open_shape_game(p)
             played += two_pictures(p, package)
-            p.tap_until(p.wait_for(path=EXIT_BUTTON), p.scene_comes("package_select"))
-            # The exit of the game selection turns the zoomed poster back into the carousel.
-            p.wait_until_still(path=BLOCKS_BUTTON)
-            p.tap_until(p.wait_for(path=EXIT_BUTTON), lambda things: not p.find(things, path=BLOCKS_BUTTON))
+            leave_game(p, BLOCKS_BUTTON)
 
         code = p.quit()
         if code != 0:
