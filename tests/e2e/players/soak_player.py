@@ -12,13 +12,15 @@ Two ways to run it:
 
     soak_player.py events BINARY ASSETS --seeds 1,2,3,4 --events 1000000
         the events shared among the seeds, one run each: fails on any sanitizer report, programming
-        error or URL opened, and on a screen whose counts in the last quarter of a run grew beyond
-        those of its first quarter; prints the figures either way.
+        error or URL opened without the parental gate passed, and on a screen whose counts in the
+        last quarter of a run grew beyond those of its first quarter; prints the figures either way.
     soak_player.py rss BINARY ASSETS --hours 10
         one run of that much app time: fails when the resident memory at the end is more than 5%
         away from that at the end of the first hour, or when one screen held the toddler for five
         minutes; prints the memory of every hour and the speed.
 
+A toddler can pass the gate now and then as an adult does, by two fingers swiping far enough the
+way it shows; that is counted and shown, not a fault. A URL that no passed gate let out is one.
 Every fault names the seed, the scene, the event's number and the last input in the script's
 syntax. With `--record DIR` each run's whole input is also written to DIR/seed-N-LANG.txt, and
 `nobbelo --headless --seed N --language LANG --script DIR/seed-N-LANG.txt` plays the same run again.
@@ -74,6 +76,7 @@ class Run:
         self.scene = None
         self.shown = collections.Counter()
         self.errors, self.urls, self.sanitizer = [], [], []
+        self.gate_passes = 0  # the parental gate's successes, from the log
         self.log_tail = collections.deque(maxlen=30)
         self.now = 0
         self._threads = [threading.Thread(target=self._read_trace, daemon=True),
@@ -140,7 +143,8 @@ class Run:
             elif '"ev":"error"' in text:
                 self.errors.append(json.loads(text).get("text", ""))
             elif '"ev":"url"' in text:
-                self.urls.append(json.loads(text).get("url", ""))
+                line = json.loads(text)
+                self.urls.append("%s (scene %s, app time %.0f ms)" % (line.get("url", ""), self.scene, line["t"]))
         self.trees.put(None)
 
     def _read_log(self):
@@ -149,6 +153,8 @@ class Run:
             self.log_tail.append(text)
             if SANITIZER.search(text) and len(self.sanitizer) < 50:
                 self.sanitizer.append(text)
+            elif "SUCEEDED" in text:
+                self.gate_passes += 1
 
 
 class Finger:
@@ -275,15 +281,18 @@ class Fault(Exception):
     pass
 
 
-def check(run, toddler, seed):
-    """Stops at the first sanitizer report, programming error or URL, naming where it happened."""
+def check(run, toddler, seed, finished=False):
+    """Stops at the first sanitizer report or programming error, naming where it happened; once the
+    run has ended, also at a URL that no passed gate let out. (The log line of a gate's success and
+    the URL's trace line come through two pipes, so only at the end are both surely read.)"""
     what = None
     if run.sanitizer:
         what = "a sanitizer report: " + run.sanitizer[0]
     elif run.errors:
         what = "a programming error: " + run.errors[0]
-    elif run.urls:
-        what = "a URL opened: " + run.urls[0]
+    elif finished and len(run.urls) > run.gate_passes:
+        what = "%d URLs opened, the gate passed %d times; the last URL: %s" % (
+            len(run.urls), run.gate_passes, run.urls[-1])
     if what:
         raise Fault("%s\n  seed %d, scene %s, app time %.0f ms, after event %d; the last input:\n    %s\n"
                     "  the app's last log lines:\n    %s"
@@ -293,7 +302,7 @@ def check(run, toddler, seed):
 
 def ended(run, toddler, seed):
     code = run.finish()
-    check(run, toddler, seed)
+    check(run, toddler, seed, finished=True)
     return Fault("the app ended (exit code %s)\n  seed %d, scene %s, after event %d; the last input:\n    %s\n"
                  "  the app's last log lines:\n    %s"
                  % (code, seed, run.scene, toddler.events, "\n    ".join(toddler.recent),
@@ -308,6 +317,7 @@ def soak_events(binary, assets, seed, budget, language, record):
     toddler = Toddler(rng)
     quarters = {"first": collections.defaultdict(dict), "last": collections.defaultdict(dict)}
     shown, stuck = collections.Counter(), []
+    gate_passes = 0
     app_ms = cpu = 0
     frame = 0
     start = time.monotonic()
@@ -338,7 +348,8 @@ def soak_events(binary, assets, seed, budget, language, record):
         except AppEnded:
             raise ended(run, toddler, seed) from None
         code = run.finish()
-        check(run, toddler, seed)
+        check(run, toddler, seed, finished=True)
+        gate_passes += run.gate_passes
         if code != 0:
             raise Fault("the app ended with exit code %d at the end of seed %d; its last log lines:\n    %s"
                         % (code, seed, "\n    ".join(run.log_tail)))
@@ -346,7 +357,8 @@ def soak_events(binary, assets, seed, budget, language, record):
         shown.update(run.shown)
     wall = time.monotonic() - start
     return {"seed": seed, "language": language, "events": toddler.events, "app_ms": app_ms, "wall_s": wall,
-            "cpu_s": cpu, "shown": dict(shown), "quarters": quarters, "stuck": stuck}
+            "cpu_s": cpu, "shown": dict(shown), "quarters": quarters, "stuck": stuck,
+            "gate_passes": gate_passes}
 
 
 def grew(name, first, last):
@@ -376,9 +388,9 @@ def events_mode(args):
             failures.append(held)
             print("STUCK " + held, flush=True)
         print("seed %d (%s): %d events, %.0f s of app time in %.0f s (%.1fx), %.0f s of processor time (%.1fx);"
-              " screens shown: %s"
+              " the gate passed %d times; screens shown: %s"
               % (seed, language, r["events"], r["app_ms"] / 1000, r["wall_s"], r["app_ms"] / 1000 / r["wall_s"],
-                 r["cpu_s"], r["app_ms"] / 1000 / r["cpu_s"],
+                 r["cpu_s"], r["app_ms"] / 1000 / r["cpu_s"], r["gate_passes"],
                  ", ".join("%s %d" % (s, r["shown"].get(s, 0)) for s in SCENES)), flush=True)
         for scene in SCENES:
             first, last = r["quarters"]["first"].get(scene), r["quarters"]["last"].get(scene)
@@ -429,10 +441,10 @@ def rss_mode(args):
     except AppEnded:
         raise ended(run, toddler, seed) from None
     code = run.finish()
-    check(run, toddler, seed)
+    check(run, toddler, seed, finished=True)
     change = (rss[-1] - rss[0]) / rss[0]
-    print("RSS at the end %d kB, at the end of the first hour %d kB: %+.1f%%; exit code %d"
-          % (rss[-1], rss[0], 100 * change, code))
+    print("RSS at the end %d kB, at the end of the first hour %d kB: %+.1f%%; exit code %d; the toddler"
+          " passed the parental gate %d times" % (rss[-1], rss[0], 100 * change, code, run.gate_passes))
     held = longest[0] >= STUCK_MS
     print("%slongest on one screen: %.0f s on %s from %.0f ms of app time"
           % ("STUCK " if held else "", longest[0] / 1000, longest[1], longest[2]))
