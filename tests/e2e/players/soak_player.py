@@ -15,9 +15,11 @@ Two ways to run it:
         error or URL opened without the parental gate passed, and on a screen whose counts in the
         last quarter of a run grew beyond those of its first quarter; prints the figures either way.
     soak_player.py rss BINARY ASSETS --hours 10
-        one run of that much app time: fails when the resident memory at the end is more than 5%
-        away from that at the end of the first hour, or when one screen held the toddler for five
-        minutes; prints the memory of every hour and the speed.
+        one run of that much app time: fails when the largest resident memory of the last hour is
+        more than 5% away from that of the first hour, or when one screen held the toddler for five
+        minutes; prints the memory of every hour and the speed. (The largest of an hour, looked at
+        every second: the memory of one moment depends on the screen that happens to show, a tenth
+        more on a game than on home.)
 
 A toddler can pass the gate now and then as an adult does, by two fingers swiping far enough the
 way it shows; that is counted and shown, not a fault. A URL that no passed gate let out is one.
@@ -388,7 +390,7 @@ def events_mode(args):
             failures.append(held)
             print("STUCK " + held, flush=True)
         print("seed %d (%s): %d events, %.0f s of app time in %.0f s (%.1fx), %.0f s of processor time (%.1fx);"
-              " the gate passed %d times; screens shown: %s"
+              " passes of the gate: %d; screens shown: %s"
               % (seed, language, r["events"], r["app_ms"] / 1000, r["wall_s"], r["app_ms"] / 1000 / r["wall_s"],
                  r["cpu_s"], r["app_ms"] / 1000 / r["cpu_s"], r["gate_passes"],
                  ", ".join("%s %d" % (s, r["shown"].get(s, 0)) for s in SCENES)), flush=True)
@@ -417,7 +419,8 @@ def rss_mode(args):
     toddler = Toddler(rng)
     run = Run(args.binary, args.assets, LANGUAGES[seed % len(LANGUAGES)], seed, args.record)
     hour_ms = 3600 * 1000
-    rss = []  # at the end of each hour of app time
+    rss = []  # the largest of each hour of app time
+    hour_rss = 0
     longest = (0, None, 0)  # the longest stay on one screen: its length, the screen, its start
     frame = 0
     start = time.monotonic()
@@ -428,13 +431,15 @@ def rss_mode(args):
             frame += FRAMES_PER_LOOK
             toddler.see(run.look()["objects"])
             check(run, toddler, seed)
+            hour_rss = max(hour_rss, run.rss_kb())
             if run.now - run.changed_at > longest[0]:
                 longest = (run.now - run.changed_at, run.scene, run.changed_at)
             if run.now >= (len(rss) + 1) * hour_ms:
-                rss.append(run.rss_kb())
+                rss.append(hour_rss)
+                hour_rss = 0
                 wall = time.monotonic() - start
                 cpu = run.cpu_s()
-                print("hour %d: RSS %d kB, %d events, %.0f s of wall time (%.0fx), %.0f s of processor time (%.0fx);"
+                print("hour %d: RSS at most %d kB, %d events, %.0f s of wall time (%.0fx), %.0f s of processor time (%.0fx);"
                       " screens shown so far: %s"
                       % (len(rss), rss[-1], toddler.events, wall, run.now / 1000 / wall, cpu, run.now / 1000 / cpu,
                          ", ".join("%s %d" % (s, run.shown.get(s, 0)) for s in SCENES)), flush=True)
@@ -443,8 +448,8 @@ def rss_mode(args):
     code = run.finish()
     check(run, toddler, seed, finished=True)
     change = (rss[-1] - rss[0]) / rss[0]
-    print("RSS at the end %d kB, at the end of the first hour %d kB: %+.1f%%; exit code %d; the toddler"
-          " passed the parental gate %d times" % (rss[-1], rss[0], 100 * change, code, run.gate_passes))
+    print("RSS at most %d kB in the last hour, %d kB in the first: %+.1f%%; exit code %d; passes of the"
+          " parental gate by the toddler: %d" % (rss[-1], rss[0], 100 * change, code, run.gate_passes))
     held = longest[0] >= STUCK_MS
     print("%slongest on one screen: %.0f s on %s from %.0f ms of app time"
           % ("STUCK " if held else "", longest[0] / 1000, longest[1], longest[2]))
