@@ -34,6 +34,7 @@ struct GpuSlot {
     std::map<std::array<int, 4>, Outline> outlines;
     std::optional<Outline> maskOutline;
     std::uint64_t outlineGeneration = 0;
+    std::vector<SDL_Rect> wanted; // regions to outline once the pixels are in memory
 };
 
 struct GpuSlotDeleter {
@@ -65,23 +66,59 @@ void forgetOldOutlines(GpuSlot& slot, const Bitmap& bitmap) {
     slot.outlineGeneration = bitmap.generation;
 }
 
-// The region is widened by a pixel: a filtered sample at its edge reads its neighbours too.
-const Outline& regionOutline(GpuSlot& slot, const Bitmap& bitmap, const SDL_Rect& region) {
-    forgetOldOutlines(slot, bitmap);
-    const std::array<int, 4> key{region.x, region.y, region.w, region.h};
-    auto it = slot.outlines.find(key);
-    if (it == slot.outlines.end())
-        it = slot.outlines
-                 .emplace(key, alphaOutline(bitmap,
-                                            SDL_Rect{region.x - 1, region.y - 1, region.w + 2, region.h + 2}))
-                 .first;
-    return it->second;
+// A sheet frame's texture coordinates in its picture.
+Bounds frameUv(const ImageSheet& sheet, const SheetFrame& f, double w, double h) {
+    const double s = sheet.pixelScale();
+    return Bounds{f.x * s / w, f.y * s / h, (f.x + f.width) * s / w, (f.y + f.height) * s / h};
 }
 
-const Outline& wholeMaskOutline(GpuSlot& slot, const Bitmap& mask) {
+// The pixels that texture coordinates take in.
+SDL_Rect regionOf(const Bounds& uv, double w, double h) {
+    const int x = int(std::floor(uv.xMin * w)), y = int(std::floor(uv.yMin * h));
+    return SDL_Rect{x, y, int(std::ceil(uv.xMax * w)) - x, int(std::ceil(uv.yMax * h)) - y};
+}
+
+// Outlines are found where the pixels are in memory anyway: at once for a picture that holds them
+// (made in memory, written into, or kept for a hit test), else as its texture is made, so that a
+// frame's pictures are never all decoded at the same time. Until then a quad is drawn whole. The
+// region is widened by a pixel: a filtered sample at its edge reads its neighbours too.
+void addOutline(GpuSlot& slot, const Bitmap& bitmap, const SDL_Rect& r) {
+    const std::array<int, 4> key{r.x, r.y, r.w, r.h};
+    if (!slot.outlines.count(key))
+        slot.outlines.emplace(key, alphaOutline(bitmap, SDL_Rect{r.x - 1, r.y - 1, r.w + 2, r.h + 2}));
+}
+
+void addWantedOutlines(GpuSlot& slot, const Bitmap& bitmap) {
+    forgetOldOutlines(slot, bitmap);
+    for (const SDL_Rect& r : slot.wanted)
+        addOutline(slot, bitmap, r);
+    slot.wanted.clear();
+}
+
+// The outline of a region of a picture (a sheet's frame, the whole picture), or null while it is
+// not known; the first ask for a sheet asks for every frame of it.
+const Outline* regionOutline(GpuSlot& slot, const Bitmap& bitmap, const ImageSheet* sheet,
+                             const SDL_Rect& region) {
+    forgetOldOutlines(slot, bitmap);
+    const std::array<int, 4> key{region.x, region.y, region.w, region.h};
+    if (auto it = slot.outlines.find(key); it != slot.outlines.end()) return &it->second;
+    if (slot.failed || (slot.color && !bitmap.hasPixels())) return nullptr;
+    if (!slot.wanted.empty()) return nullptr; // already asked for this frame
+    slot.wanted.push_back(region);
+    if (sheet)
+        for (const SheetFrame& f : sheet->frames)
+            slot.wanted.push_back(regionOf(frameUv(*sheet, f, bitmap.width(), bitmap.height()),
+                                           bitmap.width(), bitmap.height()));
+    if (!bitmap.hasPixels()) return nullptr;
+    addWantedOutlines(slot, bitmap);
+    return &slot.outlines.at(key);
+}
+
+// The same for a mask, whole.
+const Outline* wholeMaskOutline(GpuSlot& slot, const Bitmap& mask) {
     forgetOldOutlines(slot, mask);
-    if (!slot.maskOutline) slot.maskOutline = maskOutline(mask);
-    return *slot.maskOutline;
+    if (!slot.maskOutline && mask.hasPixels()) slot.maskOutline = maskOutline(mask);
+    return slot.maskOutline ? &*slot.maskOutline : nullptr;
 }
 
 SDL_Texture* makeTexture(SDL_Renderer* r, int w, int h, const std::uint8_t* rgba, SDL_BlendMode blend) {
@@ -120,6 +157,7 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
         SDL_UpdateTexture(slot.color, nullptr, bitmap.pixels(), bitmap.width() * 4);
         slot.colorGeneration = bitmap.generation;
         slot.opaque = isOpaque(bitmap);
+        addWantedOutlines(slot, bitmap);
     }
     opaque = slot.opaque;
     if (slot.color) return slot.color;
@@ -134,6 +172,7 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
         makeTexture(renderer_, bitmap.width(), bitmap.height(), bitmap.pixels(), SDL_BLENDMODE_BLEND);
     slot.colorGeneration = bitmap.generation;
     slot.opaque = opaque = isOpaque(bitmap);
+    addWantedOutlines(slot, bitmap);
     if (!slot.color) {
         std::fprintf(stderr, "sdl: texture failed: %s\n", SDL_GetError());
         slot.failed = true;
@@ -160,6 +199,7 @@ SDL_Texture* TreeRenderer::maskTexture(const Bitmap& bitmap) {
     // a pixel edge (jigsaw pieces side by side) then leave no soft seam between them.
     if (slot.mask) SDL_SetTextureScaleMode(slot.mask, SDL_ScaleModeNearest);
     slot.maskGeneration = bitmap.generation;
+    wholeMaskOutline(slot, bitmap);
     bitmap.releasePixels();
     return slot.mask;
 }
@@ -377,11 +417,8 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha, 
     const Bounds box{ox + drawn.xMin, oy + drawn.yMin, ox + drawn.xMax, oy + drawn.yMax};
     if (!reaches(t, box, clip)) return;
     Bounds uv{0, 0, 1, 1};
-    if (sheet && image.frame() >= 1 && image.frame() <= int(sheet->frames.size())) {
-        const SheetFrame& f = sheet->frames[image.frame() - 1];
-        const double s = sheet->pixelScale(), w = bitmap->width(), h = bitmap->height();
-        uv = Bounds{f.x * s / w, f.y * s / h, (f.x + f.width) * s / w, (f.y + f.height) * s / h};
-    }
+    const bool framed = sheet && image.frame() >= 1 && image.frame() <= int(sheet->frames.size());
+    if (framed) uv = frameUv(*sheet, sheet->frames[image.frame() - 1], bitmap->width(), bitmap->height());
     const SDL_Color color = vertexColor(image.tint, alpha);
     Command c{Op::Quad, Tex::Picture};
     c.turned = t.b != 0 || t.c != 0;
@@ -392,10 +429,10 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha, 
         const double w = bitmap->width(), h = bitmap->height();
         const Point q[4] = {t.apply({box.xMin, box.yMin}), t.apply({box.xMax, box.yMin}),
                             t.apply({box.xMax, box.yMax}), t.apply({box.xMin, box.yMax})};
-        const int rx = int(std::floor(uv.xMin * w)), ry = int(std::floor(uv.yMin * h));
-        const SDL_Rect region{rx, ry, int(std::ceil(uv.xMax * w)) - rx, int(std::ceil(uv.yMax * h)) - ry};
-        const Polygon shape = cutToOutline(quadPolygon(q, uv.xMin * w, uv.yMin * h, uv.xMax * w, uv.yMax * h),
-                                           regionOutline(slotFor(*bitmap, token_), *bitmap, region));
+        Polygon shape = quadPolygon(q, uv.xMin * w, uv.yMin * h, uv.xMax * w, uv.yMax * h);
+        if (const Outline* outline = regionOutline(slotFor(*bitmap, token_), *bitmap,
+                                                   framed ? sheet.get() : nullptr, regionOf(uv, w, h)))
+            shape = cutToOutline(shape, *outline);
         if (shape.count < 3) return; // wholly transparent
         c.vertex = vertices_.size();
         c.corners = std::uint8_t(shape.count);
@@ -451,7 +488,8 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     const Point q[4] = {maskToPixels.apply({0, 0}), maskToPixels.apply({mw, 0}), maskToPixels.apply({mw, mh}),
                         maskToPixels.apply({0, mh})};
     Polygon shape = quadPolygon(q, 0, 0, mw, mh);
-    if (masksOnGpu_) shape = cutToOutline(shape, wholeMaskOutline(slotFor(*o.mask, token_), *o.mask));
+    const Outline* shows = masksOnGpu_ ? wholeMaskOutline(slotFor(*o.mask, token_), *o.mask) : nullptr;
+    if (shows) shape = cutToOutline(shape, *shows);
     if (shape.count < 3) return; // the mask shows nothing
     Bounds shapeBox;
     for (int i = 0; i < shape.count; ++i)

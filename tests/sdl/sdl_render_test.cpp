@@ -311,6 +311,60 @@ TEST_P(RenderTest, NestedMasksShowOnlyWhereBothShow) {
              [this](double x, double y) { return pixel(x, y); });
 }
 
+// A picture is drawn only inside the outline of what it does not leave transparent: a disc, and
+// a frame of a sheet whose only pixel that shows sits in the frame's far corner, turned, mirrored
+// and stretched, still show all they hold, right up to their edges, and nothing beyond.
+TEST_P(RenderTest, PicturesShowAllTheyHoldUpToTheirEdges) {
+    auto disc = makeBitmap(
+        80, 80, [](int x, int y) { return std::hypot(x + 0.5 - 40, y + 0.5 - 40) < 40 ? kRed : kClear; });
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->contentWidth = 40;
+    sheet->contentHeight = 20;
+    sheet->bitmap =
+        makeBitmap(40, 20, [](int x, int y) { return x >= 16 && x < 20 && y >= 16 ? kBlue : kClear; });
+    sheet->frames = {SheetFrame{0, 0, 20, 20}, SheetFrame{20, 0, 20, 20}};
+
+    struct Case {
+        std::string what;
+        double rotation, xScale, yScale;
+    } cases[] = {{"upright", 0, 1, 1}, {"turned", 30, 1, 1}, {"mirrored, stretched", -50, -1.5, 0.75}};
+    for (const Case& c : cases) {
+        stage_ = Group::create();
+        auto ground = at(Rect::create(480, 320), 240, 160);
+        ground->fill = kGrey;
+        stage_->insert(ground);
+        auto image = at(Image::create(disc, 80, 80), 140, 160);
+        auto corner = at(Image::create(sheet, 1), 340, 160);
+        for (auto [o, size] : {std::pair{DisplayPtr(image), 1.0}, std::pair{DisplayPtr(corner), 3.0}}) {
+            o->rotation = c.rotation;
+            o->xScale = c.xScale * size;
+            o->yScale = c.yScale * size;
+            stage_->insert(o);
+        }
+        draw(0, 0);
+        // A point of a picture, in its own points from its centre, on the screen.
+        auto onScreen = [&](const DisplayObject& o, double x, double y) {
+            const double a = o.rotation * M_PI / 180, sx = x * o.xScale, sy = y * o.yScale;
+            return Point{o.x + std::cos(a) * sx - std::sin(a) * sy,
+                         o.y + std::sin(a) * sx + std::cos(a) * sy};
+        };
+        std::vector<Expect> probes;
+        for (Point d : {Point{1, 1}, Point{1, -1}, Point{-1, 1}, Point{-1, -1}, Point{1, 0}, Point{0, -1}}) {
+            const double unit = std::hypot(d.x, d.y);
+            for (auto [k, color] : {std::pair{0.9, kRed}, std::pair{1.15, kGrey}}) {
+                const Point p = onScreen(*image, d.x / unit * 40 * k, d.y / unit * 40 * k);
+                probes.push_back({"the disc's rim", p.x, p.y, color});
+            }
+        }
+        // The frame's blue corner is its bottom-right 4 x 4 points of 20 x 20.
+        const Point blue = onScreen(*corner, 8, 8), beside = onScreen(*corner, 3, 3);
+        probes.push_back({"the frame's far corner", blue.x, blue.y, kBlue});
+        probes.push_back({"beside the frame's corner", beside.x, beside.y, kGrey});
+        SCOPED_TRACE(c.what);
+        checkAll(probes, [this](double x, double y) { return pixel(x, y); });
+    }
+}
+
 // Each masked group draws in a layer as large as its mask's box: a small and a large one side by
 // side, a third nested in the large one away from its corner, while the large one shrinks (its
 // layer given back for a smaller one) and grows again. Every box shows its own content, in its
