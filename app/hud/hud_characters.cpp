@@ -163,6 +163,7 @@ void Characters::speak(std::vector<SpeakLine> lines, const JobContext& caller, S
         // any speak that was waiting before.
         active_->forceStopped = true;
         stopLineChannel();
+        if (pending_) endUnheard(std::exchange(pending_, nullptr));
         pending_ = std::move(speak);
         return;
     }
@@ -267,6 +268,19 @@ void Characters::endSpeak(const std::optional<engine::AudioCompletion>& event) {
         const auto onComplete = ended->options.onComplete;
         onComplete(event);
     }
+}
+
+void Characters::endUnheard(const SpeakPtr& speak) {
+    const auto onComplete = speak->options.onComplete;
+    if (!onComplete) return;
+    // Whoever waits for this speak's end (to go on with its game) hears of it as of a line that
+    // was stopped: not completed. On the next timer pass, so never inside the caller's speak().
+    startTimer(
+        app_, 0,
+        [onComplete] {
+            onComplete(engine::AudioCompletion{0, false});
+        },
+        1, this);
 }
 
 void Characters::stopLineChannel() {

@@ -46,8 +46,9 @@ struct SpeakOptions {
     std::string characterOnScreen = "none";
     // Stay on screen and idle after the speak instead of sliding out.
     bool keepOnScreen = false;
-    // When the speak ends: the completion event of its last playback, none when it ended before a
-    // line started.
+    // When the speak ends: the completion event of its last playback, none when it was stopped
+    // before a line started. A speak replaced while it waited behind another ends too, unheard: as
+    // not completed, on channel 0.
     std::function<void(const std::optional<engine::AudioCompletion>&)> onComplete{};
 };
 
@@ -61,7 +62,9 @@ public:
     explicit Characters(App& app);
     Characters(App& app, engine::Group& parent);
 
-    // The caller is the job context (a scene) that options.onComplete belongs to.
+    // The caller is the job context (a scene) that options.onComplete belongs to. A speak made while
+    // another plays stops that one and waits for its end; a speak that was already waiting then is
+    // dropped, and its onComplete runs as for a stopped line.
     void speak(std::vector<SpeakLine> lines, const JobContext& caller, SpeakOptions options = {});
     void speak(SpeakLine line, const JobContext& caller, SpeakOptions options = {});
     void speak(const engine::SoundHandle& sound, const JobContext& caller, SpeakOptions options = {});
@@ -130,6 +133,7 @@ private:
     void playLine(const SpeakPtr& speak, std::size_t index);
     void lineCompleted(const SpeakPtr& speak, const engine::AudioCompletion& event);
     void endSpeak(const std::optional<engine::AudioCompletion>& event);
+    void endUnheard(const SpeakPtr& speak);
     void stopLineChannel();
 
     bool touched(std::size_t who, engine::TouchEvent& e);

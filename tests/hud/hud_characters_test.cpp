@@ -244,23 +244,36 @@ TEST(CharactersTest, ANewSpeakStartsBeforeTheOldCallbackRunsUnlessItWasSuppresse
     }
 }
 
-TEST(CharactersTest, OfTwoNewSpeaksWhileALinePlaysOnlyTheSecondStarts) {
+// A caller that goes on with its game only when its line has ended (a level's last line, say) is
+// never left waiting: the speak dropped from the waiting place ends as a stopped one does.
+TEST(CharactersTest, OfTwoNewSpeaksWhileALinePlaysOnlyTheSecondStartsAndTheFirstEndsNotCompleted) {
     HudRun run;
     Characters& ch = chars(run);
     std::vector<std::string> calls;
+    std::optional<engine::AudioCompletion> dropped;
+    int droppedEnds = 0;
     auto record = [&](std::string name) { return [&calls, name](const auto&) { calls.push_back(name); }; };
     ch.speak(line("dolphin_home_welcome"), run.app().jobs(),
              {.characterOnScreen = "none", .onComplete = record("first")});
     run.frames(5);
     ch.speak(line("dira_touch_1"), run.app().jobs(),
-             {.characterOnScreen = "none", .onComplete = record("second")});
+             {.characterOnScreen = "dolphin_dira", .onComplete = [&](const auto& e) {
+                  calls.push_back("second");
+                  dropped = e;
+                  ++droppedEnds;
+              }});
     ch.speak(line("dira_touch_2"), run.app().jobs(),
              {.characterOnScreen = "none", .onComplete = record("third")});
-    ASSERT_TRUE(until(run, [&] { return calls.size() == 2; }));
+    EXPECT_TRUE(calls.empty()); // never inside the call that dropped it
+    ASSERT_TRUE(until(run, [&] { return calls.size() == 3; }));
     run.frames(300);
-    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(droppedEnds, 1);
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(dropped->completed);
     EXPECT_EQ(plays(run, "dira_touch_1"), 0);
     EXPECT_EQ(plays(run, "dira_touch_2"), 1);
+    EXPECT_EQ(run.logCount("\tall speeks ended\t"), 2); // the dropped speak never became active
 }
 
 TEST(CharactersTest, AReplacedSpeakStillWaitingForItsEntrancePlaysItsFirstLineInFull) {
@@ -610,6 +623,30 @@ TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButOneOfAnOwnerThatLivesOnStillDo
     EXPECT_EQ(ranAfterGone, 0);
     EXPECT_EQ(ownerLives, 1);
     EXPECT_TRUE(until(run, [&] { return plays(run, "dira_touch_1") > 0; }));
+}
+
+// The end of a dropped speak belongs to its caller: a caller that is gone hears nothing of it.
+TEST(CharactersTest, ASpeakDroppedFromTheWaitingPlaceOfAGoneSceneRunsNoCallback) {
+    HudRun run;
+    Characters& ch = chars(run);
+    app::registerScene<SpeakerScene>(run.app(), "characters_speaker");
+    app::registerScene<Speaker>(run.app(), "characters_next");
+    app::gotoScene(run.app(), "characters_speaker");
+    run.frames(2);
+    Speaker* scene = current;
+    ASSERT_TRUE(scene);
+    int ranAfterGone = 0;
+    ch.speak(line("dolphin_home_welcome"), run.app().jobs(), {.characterOnScreen = "none"});
+    run.frames(5);
+    ch.speak(line("dira_touch_1"), *scene,
+             {.characterOnScreen = "none", .onComplete = [&](const auto&) { ++ranAfterGone; }});
+    // All before the stopped first line reports its end, so the scene's speak is still waiting.
+    app::gotoScene(run.app(), "characters_next");
+    ch.speak(line("dira_touch_2"), run.app().jobs(), {.characterOnScreen = "none"});
+    ASSERT_TRUE(until(run, [&] { return plays(run, "dira_touch_2") > 0; }));
+    run.frames(300);
+    EXPECT_EQ(plays(run, "dira_touch_1"), 0);
+    EXPECT_EQ(ranAfterGone, 0);
 }
 
 } // namespace
