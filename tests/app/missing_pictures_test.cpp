@@ -111,21 +111,25 @@ public:
                 target = std::stod(line.substr(at + 15));
         return target;
     }
-    // Two fingers 60 points apart, 200 points along the direction the gate asks for, through the
-    // middle of the screen (home's touch areas lie there); then lifted.
+    // Two fingers 30 points apart, about 200 points in the direction the gate asks for; then lifted.
+    // They go down and come up on home's touch areas (which start the carousel) and off the gate's
+    // pictures, so that only the gate's own area can keep them from home.
     void swipeThroughTheGate() {
-        const double r = gateTarget() * std::numbers::pi / 180;
-        const engine::Point along{std::cos(r), -std::sin(r)}, across{-along.y, along.x};
+        const double target = gateTarget();
+        const bool sideways = target == 0 || target == 180;
+        const double sign = target == 0 || target == 90 ? 1 : -1;  // to the right, or up
+        const auto at = [&](engine::TouchId id, double progress) { // progress from -1 to 1
+            const double offset = 30.0 * (id - 1);
+            return sideways ? engine::Point{240 + sign * 100 * progress, 215 + offset}
+                            : engine::Point{225 + offset, 160 - sign * 98 * progress};
+        };
         for (engine::TouchId id : {1, 2})
-            run_.touch(TouchPhase::Began, 240 - along.x * 100 + across.x * side(id),
-                       160 - along.y * 100 + across.y * side(id), id);
+            run_.touch(TouchPhase::Began, at(id, -1).x, at(id, -1).y, id);
         for (int step = 1; step <= 10; ++step)
             for (engine::TouchId id : {1, 2})
-                run_.touch(TouchPhase::Moved, 240 + along.x * (20 * step - 100) + across.x * side(id),
-                           160 + along.y * (20 * step - 100) + across.y * side(id), id);
+                run_.touch(TouchPhase::Moved, at(id, step / 5.0 - 1).x, at(id, step / 5.0 - 1).y, id);
         for (engine::TouchId id : {1, 2})
-            run_.touch(TouchPhase::Ended, 240 + along.x * 100 + across.x * side(id),
-                       160 + along.y * 100 + across.y * side(id), id);
+            run_.touch(TouchPhase::Ended, at(id, 1).x, at(id, 1).y, id);
     }
 
 private:
@@ -135,7 +139,6 @@ private:
         o.assetDir = std::move(pack);
         return o;
     }
-    static double side(engine::TouchId id) { return id == 1 ? 30 : -30; }
 
     PackWithout pack_;
     AppRun run_;
@@ -182,7 +185,8 @@ TEST(MissingPictures, TheGateHoldsItsAreaAndIsPassedOrLeftWhateverPictureIsMissi
             app.run().frames(2);
             ASSERT_TRUE(app.hud().parentalGate()->isOpen());
 
-            app.run().tap(240, 160);
+            // On home's touch areas, off the gate's pictures.
+            app.run().tap(240, 230);
             app.run().advance(1500);
             EXPECT_EQ(app.scene(), "home") << "a tap on the gate stays on the gate";
             ASSERT_TRUE(app.hud().parentalGate()->isOpen());
