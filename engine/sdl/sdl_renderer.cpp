@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace engine::sdl {
@@ -27,8 +28,9 @@ struct GpuSlot {
     SDL_Texture* color = nullptr;
     SDL_Texture* mask = nullptr;
     std::uint64_t colorGeneration = 0, maskGeneration = 0;
-    bool opaque = false; // every pixel fully opaque: drawn without blending when not faded
-    bool failed = false; // too large or unsupported: not retried every frame
+    bool opaque = false;  // every pixel fully opaque: drawn without blending when not faded
+    bool uniform = false; // every pixel the same: the texture holds one
+    bool failed = false;  // too large or unsupported: not retried every frame
     // What each region drawn (a sheet's frame, the whole picture) and the mask do not leave
     // transparent, for the pixels of the generation below.
     std::map<std::array<int, 4>, Outline> outlines;
@@ -139,6 +141,16 @@ std::uint32_t packed(const Color& c) {
            std::uint32_t(channel(c.b)) << 8 | channel(c.a);
 }
 
+// A picture of one colour (a fade's overlay) needs a texture of one pixel: filtering stretches it
+// to exactly that colour everywhere.
+bool isUniform(const Bitmap& b) {
+    const std::uint8_t* p = b.pixels();
+    const std::size_t n = std::size_t(b.width()) * b.height();
+    for (std::size_t i = 1; i < n; ++i)
+        if (std::memcmp(p + i * 4, p, 4) != 0) return false;
+    return true;
+}
+
 bool isOpaque(const Bitmap& b) {
     const std::uint8_t* p = b.pixels();
     const std::size_t n = std::size_t(b.width()) * b.height();
@@ -153,6 +165,10 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
     GpuSlot& slot = slotFor(bitmap, token_);
     opaque = false;
     if (slot.failed) return nullptr;
+    if (slot.color && slot.colorGeneration != bitmap.generation && (slot.uniform || isUniform(bitmap))) {
+        SDL_DestroyTexture(slot.color); // made again below, at the size the new pixels need
+        slot.color = nullptr;
+    }
     if (slot.color && slot.colorGeneration != bitmap.generation) {
         SDL_UpdateTexture(slot.color, nullptr, bitmap.pixels(), bitmap.width() * 4);
         slot.colorGeneration = bitmap.generation;
@@ -168,8 +184,10 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
         slot.failed = true;
         return nullptr;
     }
-    slot.color =
-        makeTexture(renderer_, bitmap.width(), bitmap.height(), bitmap.pixels(), SDL_BLENDMODE_BLEND);
+    slot.uniform = isUniform(bitmap);
+    slot.color = slot.uniform ? makeTexture(renderer_, 1, 1, bitmap.pixels(), SDL_BLENDMODE_BLEND)
+                              : makeTexture(renderer_, bitmap.width(), bitmap.height(), bitmap.pixels(),
+                                            SDL_BLENDMODE_BLEND);
     slot.colorGeneration = bitmap.generation;
     slot.opaque = opaque = isOpaque(bitmap);
     addWantedOutlines(slot, bitmap);

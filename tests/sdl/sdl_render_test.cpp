@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -448,6 +449,35 @@ TEST_P(RenderTest, ChangedPixelsReachTheScreenAfterTheGenerationMoves) {
         bitmap->pixels()[i * 4 + 2] = 255; // red -> magenta
     bitmap->generation++;
     EXPECT_TRUE(near(draw(240, 160), rgb(kMagenta)));
+}
+
+// A picture of one colour (a fade's overlay) goes to the GPU as a single pixel: drawn large and
+// turned it shows its colour up to its corners, and once its pixels change it shows them all.
+TEST_P(RenderTest, APictureOfOneColourShowsItEverywhereUntilItsPixelsChange) {
+    auto bitmap = solid(64, 32, kOrange);
+    auto image = at(Image::create(bitmap, 160, 80), 240, 160);
+    image->rotation = 20;
+    stage_->insert(image);
+    // Points of the picture, from its centre in its own points, on the screen.
+    auto onScreen = [&](double x, double y) {
+        const double a = 20 * M_PI / 180;
+        return Point{240 + std::cos(a) * x - std::sin(a) * y, 160 + std::sin(a) * x + std::cos(a) * y};
+    };
+    draw(0, 0);
+    for (Point p : {Point{0, 0}, Point{-76, -36}, Point{76, -36}, Point{76, 36}, Point{-76, 36}}) {
+        const Point s = onScreen(p.x, p.y);
+        EXPECT_TRUE(near(pixel(s.x, s.y), rgb(kOrange)))
+            << "at (" << p.x << ", " << p.y << ") of the picture";
+    }
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            std::memcpy(bitmap->pixels() + (std::size_t(y) * 64 + x) * 4, "\xff\x00\x00\xff",
+                        4); // the left half red
+    bitmap->generation++;
+    draw(0, 0);
+    const Point left = onScreen(-40, 0), right = onScreen(40, 0);
+    EXPECT_TRUE(near(pixel(left.x, left.y), rgb(kRed)));
+    EXPECT_TRUE(near(pixel(right.x, right.y), rgb(kOrange)));
 }
 
 // A picture larger than the screen, turned (the splash's rays): every pixel shows the part of the
