@@ -1,7 +1,6 @@
 #include "engine/bitmap.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include "engine/platform_module.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -201,28 +200,13 @@ PictureRead Bitmap::decode(std::span<const std::uint8_t> bytes, const PictureLim
     if (bytes.size() > INT_MAX) return {nullptr, PictureFault::Unreadable, declared};
     if (PictureFault fault = judged(declared, limits); fault != PictureFault::None)
         return {nullptr, fault, declared};
-    // By the decoder of the kind the header was read as, so that the size checked is the size
-    // decoded. (IMG_Load and IMG_LoadTyped_RW go by the content and try every format they know:
-    // a damaged JPEG holding "<svg" went to the SVG reader, which leaks.)
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return {nullptr, PictureFault::Unreadable, declared};
-    SDL_Surface* raw = isPng(bytes) ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
-    SDL_RWclose(rw);
-    if (!raw) return {nullptr, PictureFault::Unreadable, declared};
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    if (!rgba) return {nullptr, PictureFault::Unreadable, declared};
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    SDL_LockSurface(rgba);
-    for (int row = 0; row < rgba->h; ++row)
-        std::memcpy(px.data() + static_cast<std::size_t>(row) * rgba->w * 4,
-                    static_cast<const std::uint8_t*>(rgba->pixels) +
-                        static_cast<std::size_t>(row) * rgba->pitch,
-                    static_cast<std::size_t>(rgba->w) * 4);
-    SDL_UnlockSurface(rgba);
-    auto out = std::make_shared<Bitmap>(rgba->w, rgba->h, std::move(px));
-    SDL_FreeSurface(rgba);
-    return {std::move(out), PictureFault::None, declared};
+    PlatformModule* codecs = platformModule();
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> px;
+    if (!codecs || !codecs->decodePicture(bytes, isPng(bytes), width, height, px) ||
+        width != declared->width || height != declared->height)
+        return {nullptr, PictureFault::Unreadable, declared};
+    return {std::make_shared<Bitmap>(width, height, std::move(px)), PictureFault::None, declared};
 }
 
 std::uint8_t Bitmap::maskValue(int x, int y) const {
@@ -233,12 +217,8 @@ std::uint8_t Bitmap::maskValue(int x, int y) const {
 }
 
 bool Bitmap::savePng(const std::string& file) const {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels()), width_, height_,
-                                                        32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    PlatformModule* codecs = platformModule();
+    return codecs && codecs->savePng(pixels(), width_, height_, file);
 }
 
 } // namespace engine

@@ -1,7 +1,6 @@
 #include "engine/platform.h"
 
-#include "engine/sdl/sdl_backend.h"
-#include "engine/sdl/surface_painter.h"
+#include "engine/platform_module.h"
 #include "engine/sim/fixed_clock_backend.h"
 #include "engine/sim/sim_backend.h"
 
@@ -20,10 +19,18 @@ std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity
         c.height = options.windowHeight;
         c.content = identity.content;
         c.simulator = options.simulator;
-        c.painter = createSurfacePainter(); // screenshots drawn as the window draws them
+        // Screenshots drawn as the window draws them. Only a script takes them: a run without one
+        // shows its pixels to nobody, and draws none (nor loads the libraries that would).
+        if (!options.scriptFile.empty())
+            if (PlatformModule* module = platformModule()) c.painter = module->createSurfacePainter();
         return std::make_unique<SimBackend>(c);
     }
-    auto window = createSdlBackend(options, identity, error);
+    PlatformModule* module = platformModule();
+    if (!module) {
+        error = "no window without the platform module (--headless runs without one)";
+        return nullptr;
+    }
+    auto window = module->createWindowBackend(options, identity, error);
     if (window && options.fixedClock) return std::make_unique<FixedClockBackend>(std::move(window));
     return window;
 }
@@ -33,7 +40,8 @@ std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppI
     RuntimeConfig c;
     c.assetDir = options.assetDir.empty() ? defaultAssetDir : options.assetDir;
     c.documentsDir = options.documentsDir;
-    if (c.documentsDir.empty() && !options.headless) c.documentsDir = sdlPrefPath(identity.name);
+    if (c.documentsDir.empty() && !options.headless)
+        if (PlatformModule* module = platformModule()) c.documentsDir = module->prefPath(identity.name);
     if (c.documentsDir.empty()) {
         // Headless runs never touch the family's settings: each gets a fresh folder of its own, with
         // a name no earlier run can have left behind (a reused process id did), gone at the end.

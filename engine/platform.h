@@ -1,5 +1,5 @@
-// Picks and builds the platform an app binary asks for on its command line. Part of the sdl
-// library (engine_sdl): it is where the headless and the window backends meet.
+// Picks and builds the platform an app binary asks for on its command line: the sim backend, or a
+// window from the platform module (engine/platform_module.h), loaded only then.
 #pragma once
 #include "engine/backend.h"
 #include "engine/options.h"

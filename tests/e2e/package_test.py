@@ -3,6 +3,7 @@ runs after the build), dpkg -x unpacks it into a temporary root, and from there
 
 - the installed binary, run headless without --assets, finds its pack relative to itself and
   reaches home with no missing picture or sound;
+- it finds its platform module relative to itself too: a screenshot is drawn;
 - --version says the package's version, and --help lists every option the man page describes
   and the other way round;
 - the desktop entry and the AppStream metainfo validate, every hicolor icon has the size its
@@ -97,6 +98,18 @@ def check_binary(binary, version, man_page):
             raise AssertionError("home played no sound")
         if p.quit() != 0:
             raise AssertionError("the installed binary did not end cleanly")
+
+    shots = tempfile.mkdtemp(prefix="nobbelo-package-shots-")
+    try:
+        script = os.path.join(shots, "script.txt")
+        with open(script, "w") as f:
+            f.write("wait 200\nscreenshot home\n")
+        run(binary, "--headless", "--language", "dk", "--duration", "400", "--script", script,
+            "--screenshot-dir", shots)
+        if png_size(os.path.join(shots, "home.png"))[0] <= 2:
+            raise AssertionError("the installed binary drew no screenshot: no platform module")
+    finally:
+        shutil.rmtree(shots)
 
 
 def check_package(deb):

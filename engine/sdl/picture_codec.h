@@ -1,0 +1,15 @@
+// PNG and JPEG pixels by SDL_image, for pictures whose header the core has checked.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// RGBA rows of a PNG (`png`) or JPEG; false when it does not decode.
+bool decodePictureWithSdl(std::span<const std::uint8_t> bytes, bool png, int& width, int& height,
+                          std::vector<std::uint8_t>& rgba);
+bool savePngWithSdl(const std::uint8_t* rgba, int width, int height, const std::string& file);
+
+} // namespace engine
