@@ -10,6 +10,8 @@ namespace app {
 void GameScene::create(const engine::Json& params) {
     params_ = params.is_object() ? params : engine::Json::object();
     build(params_);
+    addEventListener(app(), this, appWide, "resize",
+                     listener([this](const engine::Event&) { followScreen(); }));
 }
 
 void GameScene::show(engine::Phase phase) {

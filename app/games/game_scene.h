@@ -15,6 +15,9 @@
 // a game that must refuse the exit at times, or stop something first, overrides it and calls
 // leaveToGameSelection. Timers and tweens started through after() and tween() belong to the scene,
 // so none of them outlives it.
+// When the window changes its size, from create on, followScreen runs once SCREEN_BOUNDS holds the
+// new visible screen: a game moves what it put at the screen's edges where a fresh start at that
+// size would put it.
 #pragma once
 #include "app/frame/jobs.h"
 #include "app/frame/scene.h"
@@ -47,6 +50,7 @@ protected:
     virtual void build(const engine::Json& params) = 0;
     virtual void didShow() {}
     virtual void willHide() {}
+    virtual void followScreen() {}
     // By default: leaveToGameSelection(), unless the game is leaving already.
     virtual void onExit();
 

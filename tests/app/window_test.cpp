@@ -2,6 +2,11 @@
 // visible area ends where the 700 x 380 backgrounds do (black bars beyond), and after a resize the
 // HUD's buttons stand where a fresh start at the new size puts them, and work. Checked through the
 // screen dump, as a player sees the screen.
+#include "app/frame/navigation.h"
+#include "app/games/memory/memory_game.h"
+#include "app/games/puzzle/puzzle_game.h"
+#include "app/games/shapes/shape_matching.h"
+#include "app/games/sing/play_song.h"
 #include "app/hud/hud.h"
 #include "app/hud/hud_parental_gate.h"
 #include "app/startup/app_root.h"
@@ -16,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +89,29 @@ public:
             rt_->inject(engine::TouchInput{phase, 1, object["x"], object["y"]});
             rt_->advance(engine::SimBackend::kFrameMs);
         }
+    }
+    // One frame each, in content points.
+    void touch(TouchPhase phase, engine::Point at) {
+        rt_->inject(engine::TouchInput{phase, 1, at.x, at.y});
+        rt_->advance(engine::SimBackend::kFrameMs);
+    }
+    // A finger already down moves to the point in small steps and lifts there.
+    void dragTo(engine::Point from, engine::Point to) {
+        for (int step = 1; step <= 10; ++step)
+            touch(TouchPhase::Moved,
+                  {from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10});
+        touch(TouchPhase::Ended, to);
+    }
+    // Straight into a game of the bear's package, as its button in the game selection starts it.
+    void toGame(const std::string& scene, const Json& params) {
+        advance(100);
+        root_->app().currentPackageId() = "bear";
+        app::gotoScene(root_->app(), scene, engine::SceneOptions{.params = params});
+    }
+    template <class Game> Game& game() {
+        auto* g = dynamic_cast<Game*>(rt_->scenes().current());
+        if (!g) throw std::runtime_error("not in the game but on " + scene());
+        return *g;
     }
     // From the start to the package carousel, as a child goes.
     void toCarousel() {
@@ -234,6 +264,187 @@ TEST_F(WindowTest, AfterAResizeTheLanguageScreenStaysOnScreenAndGoesForward) {
         run.advance(2000);
         EXPECT_EQ(run.scene(), "home");
         EXPECT_EQ(run.language(), "no");
+    }
+}
+
+// What a game put at the screen's edges, by name: a drawn picture's centre, or a game object's.
+using Places = std::vector<std::pair<std::string, engine::Point>>;
+
+Places drawnPlaces(WindowRun& run, const std::vector<std::string>& pictures) {
+    Places out;
+    for (const std::string& picture : pictures) {
+        const Json o = run.find(picture);
+        EXPECT_TRUE(onScreen(o, run.bounds())) << picture;
+        if (!o.is_null()) out.emplace_back(picture, engine::Point{o["x"], o["y"]});
+    }
+    return out;
+}
+
+engine::Point at(const engine::DisplayPtr& view) {
+    return {view->x, view->y};
+}
+
+struct GameCase {
+    std::string scene;
+    Json params;
+    double resizeAt;  // ms into the game: something is on its way then
+    double compareAt; // ms into the game: everything has arrived
+    std::function<Places(WindowRun&)> places;
+    // After the resize, at compareAt: a button or a piece still does its work.
+    std::function<void(WindowRun&)> answers;
+};
+
+std::vector<GameCase> gameCases() {
+    using app::MemoryGame, app::PuzzleGame, app::ShapeMatching, app::PlaySong;
+    return {
+        {"memory_game",
+         {{"level", 2}},
+         500,
+         2000,
+         [](WindowRun& run) {
+             std::vector<std::string> buttons;
+             for (const auto& b : run.game<MemoryGame>().levelButtons())
+                 buttons.push_back(b.level->buttonImage);
+             return drawnPlaces(run, buttons);
+         },
+         [](WindowRun& run) {
+             const Json easy = run.find("images/memory/in-game/memory-game-button-easy.png");
+             ASSERT_FALSE(easy.is_null());
+             run.tap(easy);
+             EXPECT_TRUE(run.game<MemoryGame>().cardsLocked()) << "the level button answered";
+         }},
+        // The board slides in and the pieces wait beyond the left edge at the resize.
+        {"puzzle_game",
+         {{"level", 1}, {"grade", 1}},
+         300,
+         4000,
+         [](WindowRun& run) {
+             Places places = drawnPlaces(run, {"images/puzzle/in-game/in-game-frame.png",
+                                               "images/puzzle/in-game/jigsaw-game-button-4-pieces.png",
+                                               "images/puzzle/in-game/jigsaw-game-button-6-pieces.png",
+                                               "images/puzzle/in-game/jigsaw-game-button-9-pieces.png"});
+             const PuzzleGame& game = run.game<PuzzleGame>();
+             for (std::size_t i = 0; i < game.pieces().size(); ++i) {
+                 const engine::Point home{game.pieces()[i].cut.correctX, game.pieces()[i].cut.correctY};
+                 places.emplace_back("home of piece " + std::to_string(i), home);
+             }
+             return places;
+         },
+         [](WindowRun& run) {
+             const PuzzleGame& game = run.game<PuzzleGame>();
+             ASSERT_TRUE(game.inputOpen());
+             const PuzzleGame::Piece& piece = game.pieces()[game.dealOrder().front()];
+             const engine::Point from = at(piece.cut.view);
+             run.touch(TouchPhase::Began, from);
+             run.dragTo(from, {piece.cut.correctX, piece.cut.correctY});
+             EXPECT_EQ(game.placed(), 1) << "the piece went home";
+         }},
+        // The piece in play rises from below the bottom edge at the resize.
+        {"shape_matching",
+         {{"levelIndex", 1}},
+         1700,
+         3000,
+         [](WindowRun& run) {
+             Places places;
+             const ShapeMatching& game = run.game<ShapeMatching>();
+             for (std::size_t i = 0; i < game.pieces().size(); ++i)
+                 places.emplace_back("piece " + game.pieces()[i].shape, at(game.pieces()[i].view));
+             return places;
+         },
+         [](WindowRun& run) {
+             const ShapeMatching& game = run.game<ShapeMatching>();
+             const ShapeMatching::Piece& piece = *game.currentPiece();
+             EXPECT_NEAR(at(piece.view).y, game.restPosition().y, 1e-6) << "at rest on the bottom edge";
+             run.touch(TouchPhase::Began, at(piece.view));
+             run.dragTo(at(piece.view), piece.slotPosition());
+             EXPECT_EQ(game.placed(), 1) << "the piece went into its slot";
+         }},
+        {"play_song", Json::object(), 300, 1000,
+         [](WindowRun& run) {
+             std::vector<std::string> instruments;
+             for (const auto& instrument : app::sing::kInstruments)
+                 instruments.push_back(app::sing::instrumentImagePath(instrument));
+             return drawnPlaces(run, instruments);
+         },
+         [](WindowRun& run) {
+             for (const auto& instrument : app::sing::kInstruments) {
+                 SCOPED_TRACE(instrument.image);
+                 const std::size_t before = run.game<PlaySong>().instrumentChannels().size();
+                 run.tap(run.find(app::sing::instrumentImagePath(instrument)));
+                 EXPECT_GT(run.game<PlaySong>().instrumentChannels().size(), before)
+                     << "the instrument answered";
+             }
+         }},
+    };
+}
+
+std::string shapes(Size from, Size to) {
+    return std::to_string(from.width) + "x" + std::to_string(from.height) + " to " +
+           std::to_string(to.width) + "x" + std::to_string(to.height);
+}
+
+TEST_F(WindowTest, AfterAResizeTheGamesEdgesStandWhereAFreshStartPutsThemAndWork) {
+    const struct {
+        Size from, to;
+    } windows[] = {{{1136, 640}, {700, 900}}, {{700, 900}, {1136, 640}}, {{1136, 640}, {3000, 400}}};
+    for (const GameCase& g : gameCases()) {
+        for (const auto& w : windows) {
+            SCOPED_TRACE(g.scene + " " + shapes(w.from, w.to));
+            WindowRun fresh(w.to), resized(w.from);
+            fresh.toGame(g.scene, g.params);
+            resized.toGame(g.scene, g.params);
+            resized.advance(g.resizeAt);
+            resized.resize(w.to);
+            resized.advance(g.compareAt - g.resizeAt - 50);
+            fresh.advance(g.compareAt);
+            ASSERT_EQ(resized.scene(), g.scene);
+            const Places now = g.places(resized), there = g.places(fresh);
+            ASSERT_EQ(now.size(), there.size());
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                SCOPED_TRACE(now[i].first);
+                EXPECT_NEAR(now[i].second.x, there[i].second.x, 1e-3);
+                EXPECT_NEAR(now[i].second.y, there[i].second.y, 1e-3);
+            }
+            g.answers(resized);
+        }
+    }
+}
+
+// A piece under a finger stays with the finger through a resize, and goes home where home now is.
+TEST_F(WindowTest, APieceHeldThroughAResizeStillGoesHome) {
+    for (const auto& w :
+         {std::pair{Size{1136, 640}, Size{700, 900}}, std::pair{Size{700, 900}, Size{3000, 400}}}) {
+        SCOPED_TRACE(shapes(w.first, w.second));
+        {
+            WindowRun run(w.first);
+            run.toGame("puzzle_game", {{"level", 1}, {"grade", 1}});
+            run.advance(4000);
+            const app::PuzzleGame& game = run.game<app::PuzzleGame>();
+            const app::PuzzleGame::Piece& piece = game.pieces()[game.dealOrder().front()];
+            const engine::Point from = at(piece.cut.view);
+            const double homeOnBoard = piece.cut.correctX - game.boardX();
+            run.touch(TouchPhase::Began, from);
+            run.resize(w.second);
+            EXPECT_TRUE(piece.drag.has_value()) << "still held";
+            EXPECT_NEAR(piece.cut.correctX - game.boardX(), homeOnBoard, 1e-6)
+                << "its home went with the board";
+            run.dragTo(from, {piece.cut.correctX, piece.cut.correctY});
+            EXPECT_EQ(game.placed(), 1);
+        }
+        {
+            WindowRun run(w.first);
+            run.toGame("shape_matching", {{"levelIndex", 1}});
+            run.advance(3000);
+            const app::ShapeMatching& game = run.game<app::ShapeMatching>();
+            const app::ShapeMatching::Piece& piece = *game.currentPiece();
+            const engine::Point from = at(piece.view);
+            run.touch(TouchPhase::Began, from);
+            run.resize(w.second);
+            EXPECT_EQ(at(piece.view).x, from.x) << "it stays under the finger";
+            EXPECT_EQ(at(piece.view).y, from.y);
+            run.dragTo(from, piece.slotPosition());
+            EXPECT_EQ(game.placed(), 1);
+        }
     }
 }
 

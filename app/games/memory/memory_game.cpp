@@ -58,10 +58,14 @@ bool MemoryGame::idlePromptPending() const {
 
 // [SECTION] Create
 
+// Along the right edge of the visible screen.
+double MemoryGame::levelButtonX() const {
+    return app().pelko().SCREEN_BOUNDS.xMax - kButtonSize / 2 - 10;
+}
+
 void MemoryGame::build(const engine::Json& params) {
     LOG_FUNCTION;
     engine::Runtime& rt = app().rt();
-    const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
 
     if (auto back = rt.newImageRect("images/memory/in-game/background.jpg", 700, 380, &view())) {
         back->x = kCx;
@@ -75,7 +79,7 @@ void MemoryGame::build(const engine::Json& params) {
     for (const memory::Level& level : memory::kLevels) {
         auto image = rt.newImageRect(level.buttonImage, kButtonSize, kButtonSize, &view());
         if (!image) continue;
-        image->x = screen.xMax - kButtonSize / 2 - 10;
+        image->x = levelButtonX();
         image->y = kButtonY[level.number - 1];
         image->name = "level_button_" + std::to_string(level.number);
         const std::size_t index = buttons_.size();
@@ -115,6 +119,13 @@ engine::DisplayPtr MemoryGame::cardImage(const std::string& path) {
     standIn->fill = {0.85f, 0.85f, 0.85f, 1};
     standIn->name = path;
     return standIn;
+}
+
+// The cards lie in the content's middle, and those on their way in or out move between the
+// screen's corners and their places there: only the level buttons keep to an edge.
+void MemoryGame::followScreen() {
+    for (const LevelButton& button : buttons_)
+        button.image->x = levelButtonX();
 }
 
 // [SECTION] Show: the deal, the pictures, the preview
@@ -389,9 +400,14 @@ void MemoryGame::flyOut() {
     for (const Card& card : cards_) {
         const engine::Point to = memory::offscreenCorner(card.grid, screen);
         for (const engine::DisplayPtr& image : {card.face, card.back, card.picture})
-            tween(
-                image,
-                {.to = {{"x", to.x}, {"y", to.y}}, .time = kFlyOutMs, .transition = engine::easing::inQuad});
+            // Gone from sight once out, so that a wider window later cannot bring it back into view
+            // while the level's line goes on.
+            tween(image, {.to = {{"x", to.x}, {"y", to.y}},
+                          .time = kFlyOutMs,
+                          .transition = engine::easing::inQuad,
+                          .onComplete = [out = engine::DisplayRef(image)] {
+                              if (auto card = out.lock()) card->isVisible = false;
+                          }});
     }
 }
 

@@ -56,6 +56,8 @@ private:
     void didShow() override;
     void willHide() override;
     void onExit() override;
+    void followScreen() override;
+    double levelButtonX() const;
 
     // One card turning over: it starts after `delay`; atMidpoint runs when the card stands on its
     // edge (one side hidden, the other shown), atEnd when it lies flat again.

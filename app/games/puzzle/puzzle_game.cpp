@@ -56,10 +56,16 @@ void PuzzleGame::build(const engine::Json& params) {
         background->x = cx;
         background->y = cy;
     }
+    // The board and the buttons keep to the right edge: this group follows it, whatever they are
+    // doing inside it.
+    const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
+    rightSide_ = app().rt().newGroup(&view());
+    leftEdge_ = screen.xMin;
+    rightEdge_ = screen.xMax;
     buildBoard();
     buildGradeButtons();
 
-    const double left = app().pelko().SCREEN_BOUNDS.xMin;
+    const double left = screen.xMin;
     piecesGroup_ = app().rt().newGroup(&view());
     for (JigsawPiece& cut : slice(app(), *grade_->grid, level_, boardX(), grade_->y0)) {
         piecesGroup_->insert(cut.view);
@@ -71,7 +77,7 @@ void PuzzleGame::build(const engine::Json& params) {
 
 void PuzzleGame::buildBoard() {
     engine::Runtime& rt = app().rt();
-    board_ = rt.newGroup(&view());
+    board_ = rt.newGroup(rightSide_.get());
     if (auto frame = rt.newImageRect(kDir + "in-game-frame.png", 306, 309, board_.get())) frame->x = 3;
     if (auto faint = rt.newImageRect(jigsawPicturePath(app(), level_), kPuzzlePictureSize, kPuzzlePictureSize,
                                      board_.get())) {
@@ -86,7 +92,8 @@ void PuzzleGame::buildBoard() {
 void PuzzleGame::buildGradeButtons() {
     const double x = app().pelko().SCREEN_BOUNDS.xMax - 35;
     for (const PuzzleGrade& g : kPuzzleGrades) {
-        auto button = app().rt().newImageRect(std::string(g.buttonImage), kButtonSize, kButtonSize, &view());
+        auto button =
+            app().rt().newImageRect(std::string(g.buttonImage), kButtonSize, kButtonSize, rightSide_.get());
         if (!button) continue;
         button->x = x;
         button->y = cy + (g.grade - 2) * 60;
@@ -94,6 +101,38 @@ void PuzzleGame::buildGradeButtons() {
         buttonTouches_.push_back(
             listener([this, grade = g.grade](engine::TouchEvent& e) { return onGradeButton(grade, e); }));
         addEventListener(app(), this, button, "touch", buttonTouches_.back());
+    }
+}
+
+// [SECTION] A new size of the window
+
+// The right side follows the right edge, and with it the pieces' places on the board and the
+// pieces lying there. The pieces still to be dealt wait beyond the left edge. The tray lies in the
+// content, but a piece left lying near an edge that came closer is pushed back into view, as if a
+// finger had dragged it there; a piece under a finger stays with it.
+void PuzzleGame::followScreen() {
+    const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
+    const double right = screen.xMax - rightEdge_, left = screen.xMin - leftEdge_;
+    leftEdge_ = screen.xMin;
+    rightEdge_ = screen.xMax;
+    rightSide_->x += right;
+    for (Piece& piece : pieces_) {
+        piece.cut.correctX += right;
+        engine::DisplayObject& view = *piece.cut.view;
+        if (piece.home) {
+            view.x += right;
+        } else if (!piece.dealt) {
+            view.x += left;
+        } else if (!piece.drag) {
+            engine::Point at{view.x, view.y};
+            for (int i = 0; i < 10; ++i) {
+                const auto push = pushBack(at, screen.xMin, screen.xMax, screen.yMax);
+                if (!push) break;
+                (push->alongX ? at.x : at.y) = push->to;
+            }
+            view.x = at.x;
+            view.y = at.y;
+        }
     }
 }
 
@@ -132,6 +171,7 @@ void PuzzleGame::deal(std::size_t first, bool firstDeal) {
     const PuzzleGrade& g = *grade_;
     for (int slot = 1; slot <= g.batch && first + slot - 1 < order_.size(); ++slot) {
         Piece& piece = pieces_[order_[first + slot - 1]];
+        piece.dealt = true;
         piece.cut.view->toFront();
         const double delay = app().random().between(100, 200);
         const double time = app().random().between(800, 1000);

@@ -36,6 +36,7 @@ public:
         JigsawPiece cut;
         Listener touch;
         bool home = false;
+        bool dealt = false; // on its way to the tray or out of it; before that beyond the left edge
         std::optional<PieceDrag> drag; // the finger holding it
         // Its deal, push-back or shrink: stopped when a finger takes the piece.
         engine::TransitionHandle motion{};
@@ -48,11 +49,13 @@ public:
     const std::vector<Piece>& pieces() const { return pieces_; }
     // Indices into pieces(), in the order they are dealt.
     const std::vector<std::size_t>& dealOrder() const { return order_; }
+    // In a group with the grade buttons that follows the right edge of the visible screen (at x 0
+    // until the window changes its size).
     const std::shared_ptr<engine::Group>& board() const { return board_; }
     const std::shared_ptr<engine::Group>& piecesGroup() const { return piecesGroup_; }
     // For grades 1, 2 and 3.
     const std::vector<std::shared_ptr<engine::Image>>& gradeButtons() const { return buttons_; }
-    // The board's resting x: the finished picture's centre.
+    // The board's resting x in content points: the finished picture's centre.
     double boardX() const;
     int placed() const { return placed_; }
     bool inputOpen() const { return inputOpen_; }
@@ -62,6 +65,7 @@ private:
     void build(const engine::Json& params) override;
     void didShow() override;
     void willHide() override;
+    void followScreen() override;
 
     void buildBoard();
     void buildGradeButtons();
@@ -96,7 +100,8 @@ private:
     int level_ = 1;
     const PuzzleGrade* grade_ = &kPuzzleGrades[0];
     bool isSecondRun_ = false;
-    std::shared_ptr<engine::Group> board_, piecesGroup_;
+    std::shared_ptr<engine::Group> rightSide_, board_, piecesGroup_;
+    double leftEdge_ = 0, rightEdge_ = 0; // of the visible screen the game is laid out for
     std::vector<std::shared_ptr<engine::Image>> buttons_;
     std::vector<Listener> buttonTouches_;
     std::vector<Piece> pieces_;

@@ -96,6 +96,7 @@ void ShapeMatching::build(const engine::Json& params) {
     std::vector<std::string> shapes(kShapes.begin(), kShapes.end());
     shuffle(app(), shapes);
     const double bottom = app().pelko().SCREEN_BOUNDS.yMax;
+    bottom_ = bottom;
     for (int i = 0; i < 6; ++i) {
         const engine::Point o = cellOrigin(i, width, height);
         auto slot = rt.newImageRect(kDir + shapes[i] + "-slot.png", kCellSize, kCellSize, board_.get());
@@ -117,7 +118,7 @@ void ShapeMatching::build(const engine::Json& params) {
     board_->x = kBoardTravel;
     tween(board_,
           {.to = {{"x", 0}}, .time = 1000, .transition = engine::easing::outCubic, .onComplete = [this] {
-               riseCurrentPiece(engine::easing::outQuad);
+               riseCurrentPiece();
            }});
 }
 
@@ -160,17 +161,40 @@ void ShapeMatching::willHide() {
 
 // [SECTION] The piece in play
 
-void ShapeMatching::riseCurrentPiece(engine::Easing easing) {
+void ShapeMatching::riseCurrentPiece(double delay) {
     const Piece* piece = currentPiece();
     if (!piece) return;
     piece->view->toFront();
     const engine::Point rest = restPosition();
     const std::size_t index = order_[current_];
-    tween(piece->view, {.to = {{"x", rest.x}, {"y", rest.y}},
-                        .time = 500,
-                        .delay = 500,
-                        .transition = easing,
-                        .onComplete = [this, index] { takeTouches(pieces_[index]); }});
+    rise_ = tween(piece->view, {.to = {{"x", rest.x}, {"y", rest.y}},
+                                .time = 500,
+                                .delay = delay,
+                                .transition = engine::easing::outQuad,
+                                .onComplete = [this, index] { takeTouches(pieces_[index]); }});
+}
+
+void ShapeMatching::glideBack(const Piece& piece) {
+    const engine::Point rest = restPosition();
+    glideBack_ =
+        tween(piece.view,
+              {.to = {{"x", rest.x}, {"y", rest.y}}, .time = 300, .transition = engine::easing::inOutQuad});
+}
+
+// The pieces still to be placed keep to the bottom edge: those waiting below it, and the piece in
+// play at its rest on it. One on its way up or back sets off again for its new rest; one under a
+// finger stays with the finger, and a wrong drop sends it to the new rest.
+void ShapeMatching::followScreen() {
+    const double bottom = app().pelko().SCREEN_BOUNDS.yMax;
+    const double by = bottom - bottom_;
+    bottom_ = bottom;
+    for (std::size_t i = current_; i < order_.size(); ++i)
+        if (i != current_ || !drag_) pieces_[order_[i]].view->y += by;
+    const Piece* piece = currentPiece();
+    if (!piece || drag_) return;
+    engine::Runtime& rt = app().rt();
+    if (rt.cancelTransition(rise_)) riseCurrentPiece(0);
+    if (rt.cancelTransition(glideBack_)) glideBack(*piece);
 }
 
 // Only the piece in play listens, so two pieces are never in play at once.
@@ -254,16 +278,13 @@ void ShapeMatching::dropCorrect(Piece& piece) {
     }
     // A praise still being spoken is not followed by another.
     if (!praising) say(kPraise + std::to_string(nonRepeatingRandom(app(), 1, 4, "shapes_correct")));
-    riseCurrentPiece(engine::easing::outQuad);
+    riseCurrentPiece();
 }
 
 void ShapeMatching::dropWrong(Piece& piece) {
     app().pelko().soundmanager->loadPlayDispose("sfx_wrong_answer");
     say("dolphin_shapematch_wrong_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "shapes_wrong")));
-    const engine::Point rest = restPosition();
-    glideBack_ =
-        tween(piece.view,
-              {.to = {{"x", rest.x}, {"y", rest.y}}, .time = 300, .transition = engine::easing::inOutQuad});
+    glideBack(piece);
 }
 
 void ShapeMatching::burstOfLight(const Piece& piece) {

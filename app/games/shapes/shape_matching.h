@@ -54,7 +54,11 @@ private:
     void willHide() override;
 
     Piece makePiece(const std::string& shape, const engine::SheetPtr& cells, int cell, double pictureWidth);
-    void riseCurrentPiece(engine::Easing easing);
+    void followScreen() override;
+
+    // The piece in play rises to its rest at the bottom, after the delay.
+    void riseCurrentPiece(double delay = 500);
+    void glideBack(const Piece& piece);
     void takeTouches(Piece& piece);
     void stopTakingTouches(Piece& piece);
 
@@ -82,7 +86,8 @@ private:
 
     std::optional<PieceDrag> drag_;
     Listener pieceTouch_;
-    engine::TransitionHandle glideBack_{};
+    engine::TransitionHandle rise_{}, glideBack_{};
+    double bottom_ = 0; // the visible screen's bottom edge the pieces keep to
 
     engine::TimerHandle idleTimer_{};
     bool idleSuppressed_ = false;

@@ -69,15 +69,26 @@ void PlaySong::addInstrument(std::size_t index) {
     v.sound = app().pelko().soundmanager->loadSound(instrument.sound);
     v.image = newImageAtOriginalSize(app(), sing::instrumentImagePath(instrument), &view());
     if (!v.image) return;
-    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
-    const engine::Point p = sing::instrumentPosition(instrument, b.yMin, b.yMax);
-    v.image->x = p.x;
-    v.image->y = p.y;
+    placeInstrument(v);
     v.image->name = instrument.image;
     addEventListener(app(), this, v.image, "tap", listener([this, index](engine::TapEvent&) {
                          playInstrument(index);
                          return true;
                      }));
+}
+
+// Along the top and the bottom edge of the visible screen.
+void PlaySong::placeInstrument(const InstrumentView& v) {
+    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
+    const engine::Point p = sing::instrumentPosition(*v.instrument, b.yMin, b.yMax);
+    v.image->x = p.x;
+    v.image->y = p.y;
+}
+
+// A press only scales an instrument, so it may move in the middle of one.
+void PlaySong::followScreen() {
+    for (const InstrumentView& v : instruments_)
+        if (v.image) placeInstrument(v);
 }
 
 void PlaySong::didShow() {

@@ -53,7 +53,10 @@ private:
     void onExit() override;
     void dispose() override;
 
+    void followScreen() override;
+
     void addInstrument(std::size_t index);
+    void placeInstrument(const InstrumentView& v);
     void playInstrument(std::size_t index);
 
     void speakIntro();
