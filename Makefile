@@ -43,8 +43,13 @@ $(ASAN_BUILD)/CMakeCache.txt:
 sanitized: deps assets $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The leak checker does not follow __tls_get_addr (intercept_tls_get_addr=0): with the platform
+# module loaded by dlopen, clang 14's checker read a stale dynamic-TLS entry at exit now and then and
+# crashed in its own tracer ("Tracer caught signal 11") after a test had passed. Heap blocks held only
+# through a dlopen'd library's thread-local variables are then not seen as reachable.
+ASAN_TEST_OPTIONS = detect_leaks=1:intercept_tls_get_addr=0
 test-asan: sanitized
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	    ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any); fuzz-long gives
@@ -69,7 +74,7 @@ fuzz-long:
 # the figures).
 soak: assets $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target nobbelo
-	BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) scripts/soak.sh
+	BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) ASAN_TEST_OPTIONS=$(ASAN_TEST_OPTIONS) scripts/soak.sh
 
 # The README's pictures: the tour in a real window (a virtual one when there is no display) on the
 # fixed clock, so that a busy machine takes the same pictures; each

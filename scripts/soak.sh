@@ -24,7 +24,7 @@ per_seed=$((events / ${#seed_list[@]}))
 
 pids=()
 for seed in "${seed_list[@]}"; do
-    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+    ASAN_OPTIONS=${ASAN_TEST_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0} LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
         python3 "$player" events "$asan_build/app/nobbelo" "$assets" --seeds "$seed" --events "$per_seed" \
         --record "$out" >"$out/events-$seed.log" 2>&1 &
     pids+=($!)

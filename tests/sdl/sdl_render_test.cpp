@@ -371,7 +371,7 @@ TEST_P(RenderTest, PicturesShowAllTheyHoldUpToTheirEdges) {
 // layer given back for a smaller one) and grows again. Every box shows its own content, in its
 // place, and nothing of the others.
 TEST_P(RenderTest, MasksOfEverySizeShowTheirOwnContentInTheirOwnPlace) {
-    auto masked = [this](Group& parent, double x, double y, Color color, int maskW, int maskH) {
+    auto masked = [](Group& parent, double x, double y, Color color, int maskW, int maskH) {
         auto group = at(Group::create(), x, y);
         auto fill = Rect::create(300, 300);
         fill->fill = color;
