@@ -146,13 +146,10 @@ ShapeMatching::Piece ShapeMatching::makePiece(const std::string& shape, const en
 // [SECTION] Showing and hiding
 
 void ShapeMatching::didShow() {
-    hud::Hud& hud = *app().pelko().HUD;
     say(isSecondRun_ ? "dolphin_shapematch_new_level" : "dolphin_shapematch_intro",
         [this] { restartIdle(); });
-    hud.setCharacterTouchCallback(
-        "dolphin", [this](App&) { dolphinTouched(); }, *this);
-    hud.setCharacterTouchCallback(
-        "dira", [this](App&) { say("dira_touch_" + std::to_string(app().random().between(1, 2))); }, *this);
+    onCharacterTouch("dolphin", [this] { dolphinTouched(); });
+    onCharacterTouch("dira", [this] { say("dira_touch_" + std::to_string(app().random().between(1, 2))); });
 }
 
 void ShapeMatching::willHide() {
