@@ -334,6 +334,26 @@ TEST(MissingPictures, MenuButtonsWithoutTheirPicturesGetStandInsThatAnswer) {
     EXPECT_EQ(games.scene(), "memory_game");
 }
 
+// An instrument of the sing-along whose picture is missing stands in at the stand-in size, in its
+// place on the edge, and plays its sound when tapped.
+TEST(MissingPictures, TheSingAlongsInstrumentsWithoutTheirPicturesStillPlay) {
+    const std::string cowbell = "images/sing/music-game-instrument-cowbell.png";
+    RunWithout sing({cowbell});
+    sing.toGameSelection();
+    sing.tap(sing.find("images/menu/button-music-game.png"));
+    sing.run().advance(3000);
+    ASSERT_EQ(sing.scene(), "play_song");
+    const Json standIn = sing.find(cowbell);
+    ASSERT_FALSE(standIn.is_null()) << "the cowbell is on screen";
+    EXPECT_NEAR(standIn["w"].get<double>(), app::components::kStandInSide, 1e-3);
+    sing.tap(standIn);
+    sing.run().frames(2);
+    bool played = false;
+    for (const Json& j : sing.run().trace("sound"))
+        played = played || (j["op"] == "play" && j.value("path", "").ends_with("sfx_cowbell.mp3"));
+    EXPECT_TRUE(played) << "the cowbell's stand-in answered";
+}
+
 // The language screen without its sheet: the bubbles stand in at their size and the first screen
 // still goes forward in the language chosen.
 TEST(MissingPictures, TheLanguageScreenGoesForwardWithItsSheetMissing) {

@@ -1,5 +1,6 @@
 #include "app/games/sing/play_song.h"
 
+#include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
@@ -67,8 +68,8 @@ void PlaySong::addInstrument(std::size_t index) {
     InstrumentView& v = instruments_[index];
     v.instrument = &instrument;
     v.sound = app().pelko().soundmanager->loadSound(instrument.sound);
-    v.image = newImageAtOriginalSize(app(), sing::instrumentImagePath(instrument), &view());
-    if (!v.image) return;
+    v.image =
+        components::newImageAtOriginalSizeOrStandIn(app(), sing::instrumentImagePath(instrument), view());
     placeInstrument(v);
     v.image->name = instrument.image;
     addEventListener(app(), this, v.image, "tap", listener([this, index](engine::TapEvent&) {
@@ -88,7 +89,7 @@ void PlaySong::placeInstrument(const InstrumentView& v) {
 // A press only scales an instrument, so it may move in the middle of one.
 void PlaySong::followScreen() {
     for (const InstrumentView& v : instruments_)
-        if (v.image) placeInstrument(v);
+        placeInstrument(v);
 }
 
 void PlaySong::didShow() {
@@ -162,8 +163,8 @@ void PlaySong::videoEnded() {
 
 void PlaySong::popReplayButton() {
     if (!replayButton_) {
-        replayButton_ = newImageAtOriginalSize(app(), "images/sing/music-game-replay-button.png", &view());
-        if (!replayButton_) return;
+        replayButton_ = components::newImageAtOriginalSizeOrStandIn(
+            app(), "images/sing/music-game-replay-button.png", view());
         replayButton_->x = kCx;
         replayButton_->y = kCy;
         replayButton_->name = "replay_button";

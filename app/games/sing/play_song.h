@@ -31,7 +31,7 @@ public:
 
     struct InstrumentView {
         const sing::Instrument* instrument = nullptr;
-        std::shared_ptr<engine::Image> image; // null when its picture is missing
+        std::shared_ptr<engine::Image> image; // a plain stand-in when its picture is missing
         engine::SoundHandle sound;            // loaded at create, released at destroy
         engine::TransitionHandle press;
     };
