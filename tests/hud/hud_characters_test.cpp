@@ -575,14 +575,19 @@ public:
     explicit SpeakerScene(app::App& app) : Speaker(app) { current = this; }
 };
 
-TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButOneOfAnOwnerThatLivesOnStillDoes) {
-    HudRun run;
-    Characters& ch = chars(run);
+// Shows a SpeakerScene, with "characters_next" registered to leave it for; returns the scene.
+Speaker* enterSpeakerScene(HudRun& run) {
     app::registerScene<SpeakerScene>(run.app(), "characters_speaker");
     app::registerScene<Speaker>(run.app(), "characters_next");
     app::gotoScene(run.app(), "characters_speaker");
     run.frames(2);
-    Speaker* scene = current;
+    return current;
+}
+
+TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButOneOfAnOwnerThatLivesOnStillDoes) {
+    HudRun run;
+    Characters& ch = chars(run);
+    Speaker* scene = enterSpeakerScene(run);
     ASSERT_TRUE(scene);
 
     int ranAfterGone = 0, ownerLives = 0;
@@ -629,11 +634,7 @@ TEST(CharactersTest, NoCallbackOfAGoneSceneRunsButOneOfAnOwnerThatLivesOnStillDo
 TEST(CharactersTest, ASpeakDroppedFromTheWaitingPlaceOfAGoneSceneRunsNoCallback) {
     HudRun run;
     Characters& ch = chars(run);
-    app::registerScene<SpeakerScene>(run.app(), "characters_speaker");
-    app::registerScene<Speaker>(run.app(), "characters_next");
-    app::gotoScene(run.app(), "characters_speaker");
-    run.frames(2);
-    Speaker* scene = current;
+    Speaker* scene = enterSpeakerScene(run);
     ASSERT_TRUE(scene);
     int ranAfterGone = 0;
     ch.speak(line("dolphin_home_welcome"), run.app().jobs(), {.characterOnScreen = "none"});
