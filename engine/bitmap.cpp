@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace engine {
 
@@ -150,22 +151,55 @@ PictureHeader readPictureHeader(const std::string& file, const PictureLimits& li
     return {judged(declared, limits), declared};
 }
 
+// [SECTION] Pixel buffers
+
+PixelBuffer::PixelBuffer(std::vector<std::uint8_t> bytes) {
+    auto held = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+    data_ = held->data();
+    size_ = held->size();
+    owner_ = std::move(held);
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : owner_(std::move(other.owner_)), data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+    owner_ = std::move(other.owner_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+}
+
+namespace {
+
+// `given` when it holds width x height pixels; else as much of it as fits, transparent beyond.
+PixelBuffer ofSize(PixelBuffer given, int width, int height) {
+    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+    if (given.size() == size) return given;
+    std::vector<std::uint8_t> bytes(size);
+    std::copy_n(given.data(), std::min(size, given.size()), bytes.data());
+    return PixelBuffer(std::move(bytes));
+}
+
+} // namespace
+
 // [SECTION] Bitmap
 
 Bitmap::Bitmap(int width, int height, std::vector<std::uint8_t> rgba)
-    : width_(width), height_(height), rgba_(std::move(rgba)), hasPixels_(true) {
-    rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4);
-}
+    : Bitmap(PixelBuffer(std::move(rgba)), width, height) {}
+
+Bitmap::Bitmap(PixelBuffer rgba, int width, int height)
+    : width_(width), height_(height), rgba_(ofSize(std::move(rgba), width, height)), hasPixels_(true) {}
 
 Bitmap::Bitmap(std::unique_ptr<PixelSource> source, int width, int height)
     : width_(width), height_(height), source_(std::move(source)), hasPixels_(false) {}
 
-std::vector<std::uint8_t>& Bitmap::decoded() const {
+PixelBuffer& Bitmap::decoded() const {
     if (hasPixels_.load(std::memory_order_acquire)) return rgba_;
     std::lock_guard lock(mutex_);
     if (!hasPixels_.load(std::memory_order_relaxed)) {
-        rgba_ = source_->decode(width_, height_);
-        rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4); // whatever the source gave
+        rgba_ = ofSize(source_->decode(width_, height_), width_, height_);
         hasPixels_.store(true, std::memory_order_release);
     }
     return rgba_;
@@ -182,8 +216,14 @@ std::uint8_t* Bitmap::pixels() {
 void Bitmap::releasePixels() const {
     std::lock_guard lock(mutex_);
     if (!source_ || !hasPixels_.load(std::memory_order_relaxed)) return;
-    std::vector<std::uint8_t>().swap(rgba_);
+    rgba_ = PixelBuffer();
     hasPixels_.store(false, std::memory_order_release);
+}
+
+PixelBuffer Bitmap::takePixels() && {
+    PixelBuffer taken = std::move(decoded());
+    hasPixels_.store(false, std::memory_order_release);
+    return taken;
 }
 
 PictureRead Bitmap::read(const std::string& file, const PictureLimits& limits) {
@@ -202,16 +242,16 @@ PictureRead Bitmap::decode(std::span<const std::uint8_t> bytes, const PictureLim
         return {nullptr, fault, declared};
     PlatformModule* codecs = platformModule();
     int width = 0, height = 0;
-    std::vector<std::uint8_t> px;
+    PixelBuffer px;
     if (!codecs || !codecs->decodePicture(bytes, isPng(bytes), width, height, px) ||
         width != declared->width || height != declared->height)
         return {nullptr, PictureFault::Unreadable, declared};
-    return {std::make_shared<Bitmap>(width, height, std::move(px)), PictureFault::None, declared};
+    return {std::make_shared<Bitmap>(std::move(px), width, height), PictureFault::None, declared};
 }
 
 std::uint8_t Bitmap::maskValue(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const std::uint8_t* p = &decoded()[(static_cast<std::size_t>(y) * width_ + x) * 4];
+    const std::uint8_t* p = decoded().data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
     const unsigned lum = (p[0] * 299u + p[1] * 587u + p[2] * 114u) / 1000u;
     return static_cast<std::uint8_t>(lum * p[3] / 255u);
 }

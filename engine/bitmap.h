@@ -50,12 +50,33 @@ struct PictureHeader {
 };
 PictureHeader readPictureHeader(const std::string& file, const PictureLimits& limits = {});
 
+// A picture's RGBA bytes, in memory of ours or in a decoder's own, which is taken over as it is:
+// a large picture's pixels are not copied again on their way to the renderer.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    explicit PixelBuffer(std::vector<std::uint8_t> bytes);
+    // `size` bytes at `data`, which live as long as `owner` (a decoder's surface).
+    PixelBuffer(std::uint8_t* data, std::size_t size, std::shared_ptr<void> owner)
+        : owner_(std::move(owner)), data_(data), size_(size) {}
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::shared_ptr<void> owner_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Where a picture's pixels come from when they are first wanted.
 class PixelSource {
 public:
     virtual ~PixelSource() = default;
     // RGBA rows of a width x height picture; transparent where there is nothing to be had.
-    virtual std::vector<std::uint8_t> decode(int width, int height) = 0;
+    virtual PixelBuffer decode(int width, int height) = 0;
 };
 
 // The size a PNG or JPEG header declares, without decoding; nullopt when the bytes begin no
@@ -65,6 +86,8 @@ std::optional<PictureSize> readPictureSize(std::span<const std::uint8_t> bytes);
 class Bitmap {
 public:
     Bitmap(int width, int height, std::vector<std::uint8_t> rgba);
+    // A decoder's pixels, taken as they are.
+    Bitmap(PixelBuffer rgba, int width, int height);
     // A width x height picture whose pixels come from `source` when first wanted.
     Bitmap(std::unique_ptr<PixelSource> source, int width, int height);
 
@@ -89,6 +112,9 @@ public:
     // Lets the pixels of a picture with a source go (a renderer that holds them as a texture has no
     // more use for them); the next use decodes them again. A picture made in memory keeps them.
     void releasePixels() const;
+    // The pixels themselves, for the only holder of a picture just read that keeps them elsewhere;
+    // the picture is of no further use.
+    PixelBuffer takePixels() &&;
 
     // The file as the app named it, relative to the asset folder and without the @2/@4 of the
     // variant read; empty for a picture made in memory.
@@ -99,12 +125,12 @@ public:
     std::uint64_t generation = 0;
 
 private:
-    std::vector<std::uint8_t>& decoded() const;
+    PixelBuffer& decoded() const;
 
     int width_, height_;
     mutable std::mutex mutex_; // the decode and the release; set pixels are read without it
     mutable std::unique_ptr<PixelSource> source_; // null: the pixels are the picture's own
-    mutable std::vector<std::uint8_t> rgba_;
+    mutable PixelBuffer rgba_;
     mutable std::atomic<bool> hasPixels_;
 };
 

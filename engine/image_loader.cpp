@@ -57,7 +57,6 @@ namespace {
 std::vector<std::uint8_t> stretched(const Bitmap& from, int width, int height) {
     const int fw = from.width(), fh = from.height();
     const std::uint8_t* src = from.pixels();
-    if (fw == width && fh == height) return {src, src + std::size_t(width) * height * 4};
     std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
     const double sx = double(fw) / width, sy = double(fh) / height;
     for (int y = 0; y < height; ++y) {
@@ -90,13 +89,18 @@ public:
     FilePixels(std::vector<File> files, std::weak_ptr<PictureFaults> faults)
         : files_(std::move(files)), faults_(std::move(faults)) {}
 
-    std::vector<std::uint8_t> decode(int width, int height) override {
+    PixelBuffer decode(int width, int height) override {
         const std::shared_ptr<PictureFaults> faults = faults_.lock(); // none once the loader is gone
         for (const File& f : files_) {
             if (faults && faults->known(f.name)) continue;
             const PictureRead read = Bitmap::read(f.resolved);
-            if (read.bitmap) return stretched(*read.bitmap, width, height);
-            if (faults) faults->report(f.name, read.fault, read.declared);
+            if (!read.bitmap) {
+                if (faults) faults->report(f.name, read.fault, read.declared);
+                continue;
+            }
+            Bitmap& file = *read.bitmap; // read here, held nowhere else
+            if (file.width() == width && file.height() == height) return std::move(file).takePixels();
+            return PixelBuffer(stretched(file, width, height));
         }
         return {}; // transparent
     }

@@ -4,6 +4,7 @@
 // module gives the core one object of this interface.
 #pragma once
 #include "engine/backend.h"
+#include "engine/bitmap.h"
 #include "engine/media_probe.h"
 #include "engine/options.h"
 #include "engine/sim/frame_painter.h"
@@ -32,7 +33,7 @@ public:
     virtual std::optional<MediaInfo> probeMedia(const std::string& file) = 0;
     // A PNG (`png`) or JPEG whose header was checked, into RGBA rows; false when it does not decode.
     virtual bool decodePicture(std::span<const std::uint8_t> bytes, bool png, int& width, int& height,
-                               std::vector<std::uint8_t>& rgba) = 0;
+                               PixelBuffer& rgba) = 0;
     virtual bool savePng(const std::uint8_t* rgba, int width, int height, const std::string& file) = 0;
 };
 

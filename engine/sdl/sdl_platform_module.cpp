@@ -21,7 +21,7 @@ public:
         return probeMediaWithFfmpeg(file);
     }
     bool decodePicture(std::span<const std::uint8_t> bytes, bool png, int& width, int& height,
-                       std::vector<std::uint8_t>& rgba) override {
+                       PixelBuffer& rgba) override {
         return decodePictureWithSdl(bytes, png, width, height, rgba);
     }
     bool savePng(const std::uint8_t* rgba, int width, int height, const std::string& file) override {
