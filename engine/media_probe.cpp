@@ -19,7 +19,7 @@ std::optional<MediaInfo> probeMedia(const std::string& file) {
     in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(in.gcount()));
     if (auto info = mp3InfoFromHeader(start)) return info;
-    PlatformModule* module = platformModule();
+    MediaModule* module = mediaModule();
     return module ? module->probeMedia(file) : std::nullopt;
 }
 

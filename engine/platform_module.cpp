@@ -12,25 +12,23 @@ namespace {
 
 // Beside the engine's own library, wherever that was installed: never through the library path or
 // the current folder.
-std::filesystem::path moduleFile() {
+std::filesystem::path besideTheEngine(const char* name) {
     Dl_info self{};
     if (!::dladdr(reinterpret_cast<void*>(&platformModule), &self) || !self.dli_fname) return {};
-    return std::filesystem::path(self.dli_fname).parent_path() / "libnobbelo-platform.so";
+    return std::filesystem::path(self.dli_fname).parent_path() / name;
 }
 
-PlatformModule* load() {
-    const std::filesystem::path file = moduleFile();
+// The module's one object, from its entry; null after one line on what goes without it.
+template <class Module>
+Module* load(const char* name, const char* entryName, const char* role, const char* lost) {
+    const std::filesystem::path file = besideTheEngine(name);
     void* handle = file.empty() ? nullptr : ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    using Entry = PlatformModule* (*)();
-    auto entry =
-        handle ? reinterpret_cast<Entry>(::dlsym(handle, NOBBELO_NAME_OF(NOBBELO_PLATFORM_MODULE_ENTRY)))
-               : nullptr;
+    using Entry = Module* (*)();
+    auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, entryName)) : nullptr;
     if (!entry) {
         const char* why = ::dlerror();
-        std::fprintf(stderr,
-                     "nobbelo: cannot load its platform module %s (%s): no window, sound, video or "
-                     "picture decoding\n",
-                     file.empty() ? "libnobbelo-platform.so" : file.c_str(), why ? why : "not found");
+        std::fprintf(stderr, "nobbelo: cannot load its %s module %s (%s): %s\n", role,
+                     file.empty() ? name : file.c_str(), why ? why : "not found", lost);
         return nullptr;
     }
     return entry(); // the module stays loaded until the process ends
@@ -39,7 +37,16 @@ PlatformModule* load() {
 } // namespace
 
 PlatformModule* platformModule() {
-    static PlatformModule* const module = load();
+    static PlatformModule* const module =
+        load<PlatformModule>("libnobbelo-platform.so", NOBBELO_NAME_OF(NOBBELO_PLATFORM_MODULE_ENTRY),
+                             "platform", "no window, sound or picture decoding");
+    return module;
+}
+
+MediaModule* mediaModule() {
+    static MediaModule* const module =
+        load<MediaModule>("libnobbelo-media.so", NOBBELO_NAME_OF(NOBBELO_MEDIA_MODULE_ENTRY), "media",
+                          "no video, nor the length of a sound that is not an MP3");
     return module;
 }
 

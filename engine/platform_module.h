@@ -1,7 +1,10 @@
-// The libraries that not every run needs (SDL's window, mixer and picture codecs, FFmpeg) live in a
-// module of our own, libnobbelo-platform.so beside the engine's library, loaded when first needed:
-// a headless run that never draws, decodes a picture or opens a video loads none of them. The
-// module gives the core one object of this interface.
+// The libraries that not every run needs live in two modules of our own beside the engine's library,
+// each loaded when first needed and given to the core as one object of an interface here:
+// - libnobbelo-platform.so: SDL's window, mixer and picture codecs (a window, a picture's pixels,
+//   a screenshot);
+// - libnobbelo-media.so: FFmpeg (a video opened, the length of a sound the core cannot read itself).
+// A headless run that never draws, decodes a picture or opens a video loads neither; a window
+// whose first screens play no video loads no FFmpeg.
 #pragma once
 #include "engine/backend.h"
 #include "engine/bitmap.h"
@@ -29,19 +32,36 @@ public:
     virtual std::shared_ptr<FramePainter> createSurfacePainter() = 0;
     // The per-user folder for the named app's files ("" when it cannot be made).
     virtual std::string prefPath(const std::string& appName) = 0;
-    // How long a sound or video plays, by any decoder FFmpeg has.
-    virtual std::optional<MediaInfo> probeMedia(const std::string& file) = 0;
     // A PNG (`png`) or JPEG whose header was checked, into RGBA rows; false when it does not decode.
     virtual bool decodePicture(std::span<const std::uint8_t> bytes, bool png, int& width, int& height,
                                PixelBuffer& rgba) = 0;
     virtual bool savePng(const std::uint8_t* rgba, int width, int height, const std::string& file) = 0;
 };
 
-// The module, loaded on the first call; null when it cannot be loaded, which is said once on
-// standard error with the file looked for.
-PlatformModule* platformModule();
+class MediaDecoder;      // engine/sdl/media_decoder.h
+struct MediaAudioFormat; // engine/sdl/media_decoder.h
 
-// The module's one exported function, returning its PlatformModule.
+class MediaModule {
+public:
+    virtual ~MediaModule() = default;
+
+    // How long a sound or video plays, by any demuxer FFmpeg has.
+    virtual std::optional<MediaInfo> probeMedia(const std::string& file) = 0;
+    // A quick look at a video's header: false with `error` set when it cannot play; `sound` says
+    // whether it has a sound track with a decoder.
+    virtual bool peekVideo(const std::string& file, bool& sound, std::string& error) = 0;
+    // A decoder for the file, its sound converted to `audio` (null: no sound); null with `error`.
+    virtual std::unique_ptr<MediaDecoder> openVideo(const std::string& file, const MediaAudioFormat* audio,
+                                                    std::string& error) = 0;
+};
+
+// The modules, each loaded on its first call; null when it cannot be loaded, which is said once
+// on standard error with the file looked for and what goes without it.
+PlatformModule* platformModule();
+MediaModule* mediaModule();
+
+// The modules' exported functions, each returning its module's one object.
 #define NOBBELO_PLATFORM_MODULE_ENTRY nobbelo_platform_module
+#define NOBBELO_MEDIA_MODULE_ENTRY nobbelo_media_module
 
 } // namespace engine

@@ -1,7 +1,6 @@
-// The platform module's entry: the window, the headless painter, SDL_image's codecs and FFmpeg's
-// probe, given to the core behind PlatformModule.
+// The platform module's entry: the window, the headless painter and SDL_image's codecs, given to
+// the core behind PlatformModule.
 #include "engine/platform_module.h"
-#include "engine/sdl/ffmpeg_probe.h"
 #include "engine/sdl/picture_codec.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/surface_painter.h"
@@ -17,9 +16,6 @@ public:
     }
     std::shared_ptr<FramePainter> createSurfacePainter() override { return engine::createSurfacePainter(); }
     std::string prefPath(const std::string& appName) override { return sdlPrefPath(appName); }
-    std::optional<MediaInfo> probeMedia(const std::string& file) override {
-        return probeMediaWithFfmpeg(file);
-    }
     bool decodePicture(std::span<const std::uint8_t> bytes, bool png, int& width, int& height,
                        PixelBuffer& rgba) override {
         return decodePictureWithSdl(bytes, png, width, height, rgba);

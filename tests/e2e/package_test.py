@@ -3,7 +3,8 @@ runs after the build), dpkg -x unpacks it into a temporary root, and from there
 
 - the installed binary, run headless without --assets, finds its pack relative to itself and
   reaches home with no missing picture or sound;
-- it finds its platform module relative to itself too: a screenshot is drawn;
+- it finds its modules relative to itself too: a screenshot is drawn (the platform module), the
+  sing-along's video opens (the media module);
 - --version says the package's version, and --help lists every option the man page describes
   and the other way round;
 - the desktop entry and the AppStream metainfo validate, every hicolor icon has the size its
@@ -27,6 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "pla
 from nobbelo_player import Player  # noqa: E402
 
 ICON_SIZES = (48, 64, 128, 256, 512)
+# From home to the bear's sing-along, whose video opens there, and out again.
+TO_THE_SING_ALONG = "wait 2400\ntap 240 160\nwait 11100\ntap 240 160\nwait 1500\ntap 240 140\nwait 1500\n" \
+    "tap 80 145\nwait 1000\nquit\n"
 
 
 def run(*command, **kwargs):
@@ -108,6 +112,12 @@ def check_binary(binary, version, man_page):
             "--screenshot-dir", shots)
         if png_size(os.path.join(shots, "home.png"))[0] <= 2:
             raise AssertionError("the installed binary drew no screenshot: no platform module")
+        with open(script, "w") as f:
+            f.write(TO_THE_SING_ALONG)
+        trace = run(binary, "--headless", "--language", "dk", "--seed", "7", "--trace", "-", "--script", script)
+        videos = [line for line in trace.splitlines() if '"ev":"video"' in line and '"op":"load"' in line]
+        if not videos or '"ok":true' not in videos[0]:
+            raise AssertionError("the installed binary opened no video: no media module? %s" % videos)
     finally:
         shutil.rmtree(shots)
 

@@ -1,7 +1,7 @@
 // The durations an MP3's own header gives, beside FFmpeg's for the same files: to the microsecond,
 // so that a headless run that reads its sounds' lengths without FFmpeg times them the same.
 #include "engine/mp3_header.h"
-#include "engine/sdl/ffmpeg_probe.h"
+#include "engine/platform_module.h"
 #include "tests/sdl/media/clip_writer.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,10 @@ TEST(Mp3Header, GivesFfmpegsDurationForEverySoundOfThePackAndTheTests) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
             if (entry.path().extension() == ".mp3") files.push_back(entry.path());
     ASSERT_GT(files.size(), 100u); // the pack's sounds are there
+    engine::MediaModule* ffmpegs = engine::mediaModule();
+    ASSERT_TRUE(ffmpegs);
     for (const auto& file : files) {
-        const auto ffmpeg = engine::probeMediaWithFfmpeg(file.string());
+        const auto ffmpeg = ffmpegs->probeMedia(file.string());
         ASSERT_TRUE(ffmpeg) << file;
         // Every sound the app and its tests play says its length in its header: a headless run
         // needs no decoder for them.
