@@ -23,7 +23,8 @@ std::vector<std::string> largestPictures(std::size_t count) {
         std::string path;
     };
     std::vector<Found> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kPack)) {
+    std::error_code noPack;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kPack, noPack)) {
         const std::string name = entry.path().filename().string();
         if (!name.ends_with("@2.png")) continue;
         const PictureHeader header = readPictureHeader(entry.path().string());
