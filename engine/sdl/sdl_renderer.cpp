@@ -2,6 +2,7 @@
 // [SECTION] Set-up
 // [SECTION] Building the command list
 // [SECTION] Masks
+// [SECTION] Leaving out what is hidden
 // [SECTION] Running the list
 // [SECTION] Capture
 #include "engine/sdl/sdl_renderer.h"
@@ -28,9 +29,10 @@ struct GpuSlot {
     SDL_Texture* color = nullptr;
     SDL_Texture* mask = nullptr;
     std::uint64_t colorGeneration = 0, maskGeneration = 0;
-    bool opaque = false;  // every pixel fully opaque: drawn without blending when not faded
-    bool uniform = false; // every pixel the same: the texture holds one
-    bool failed = false;  // too large or unsupported: not retried every frame
+    bool opaque = false; // every pixel fully opaque: drawn without blending when not faded
+    std::optional<std::uint64_t> opaqueKnown; // the generation `opaque` was found for
+    bool uniform = false;                     // every pixel the same: the texture holds one
+    bool failed = false;                      // too large or unsupported: not retried every frame
     // What each region drawn (a sheet's frame, the whole picture) and the mask do not leave
     // transparent, for the pixels of the generation below.
     std::map<std::array<int, 4>, Outline> outlines;
@@ -173,6 +175,7 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
         SDL_UpdateTexture(slot.color, nullptr, bitmap.pixels(), bitmap.width() * 4);
         slot.colorGeneration = bitmap.generation;
         slot.opaque = isOpaque(bitmap);
+        slot.opaqueKnown = bitmap.generation;
         addWantedOutlines(slot, bitmap);
     }
     opaque = slot.opaque;
@@ -189,7 +192,9 @@ SDL_Texture* TreeRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
                               : makeTexture(renderer_, bitmap.width(), bitmap.height(), bitmap.pixels(),
                                             SDL_BLENDMODE_BLEND);
     slot.colorGeneration = bitmap.generation;
-    slot.opaque = opaque = isOpaque(bitmap);
+    if (slot.opaqueKnown != bitmap.generation) slot.opaque = isOpaque(bitmap);
+    slot.opaqueKnown = bitmap.generation;
+    opaque = slot.opaque;
     addWantedOutlines(slot, bitmap);
     if (!slot.color) {
         std::fprintf(stderr, "sdl: texture failed: %s\n", SDL_GetError());
@@ -332,12 +337,24 @@ void addPolygon(std::vector<SDL_Vertex>& out, const Polygon& p, double width, do
 
 } // namespace
 
+// On a screen every recorded picture is drawn at once, so a cover's pixels may be decoded while
+// the list is walked; a list recorded for a capture that may never come decodes nothing for it.
 void TreeRenderer::draw(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
-    record(stage, video, m);
+    record(stage, video, m, true);
     run(nullptr, true);
 }
 
 void TreeRenderer::record(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
+    record(stage, video, m, false);
+}
+
+void TreeRenderer::present() {
+    SDL_RenderPresent(renderer_);
+    ahead_.decode(undecoded_);
+}
+
+void TreeRenderer::record(const Group& stage, const VideoView& video, const ScreenMetrics& m,
+                          bool decodeCovers) {
     if (m.pixelWidth != width_ || m.pixelHeight != height_) {
         for (const Layer& l : layers_)
             if (l.texture) SDL_DestroyTexture(l.texture);
@@ -363,12 +380,14 @@ void TreeRenderer::record(const Group& stage, const VideoView& video, const Scre
         c.videoBox = SDL_FRect{float(b.xMin), float(b.yMin), float(b.width()), float(b.height())};
         commands_.push_back(c);
     }
+    leaveOutHidden(decodeCovers);
     drawn_ = true;
 }
 
-const Bitmap* TreeRenderer::keep(const std::shared_ptr<const Bitmap>& bitmap) {
+void TreeRenderer::keep(Command& c, const std::shared_ptr<const Bitmap>& bitmap) {
+    c.bitmap = bitmap.get();
+    c.kept = kept_.size();
     kept_.push_back(bitmap);
-    return bitmap.get();
 }
 
 std::size_t TreeRenderer::addQuad(const Affine& t, const Bounds& box, const Bounds& uv, SDL_Color color) {
@@ -440,6 +459,7 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha, 
     const SDL_Color color = vertexColor(image.tint, alpha);
     Command c{Op::Quad, Tex::Picture};
     c.turned = t.b != 0 || t.c != 0;
+    c.cover = !c.turned && alpha >= 1 && image.tint.a >= 1;
     if (splitTurnedQuads_) {
         c.vertex = addQuad(t, box, uv, color); // the software renderer wants its quads whole
     } else {
@@ -456,7 +476,7 @@ void TreeRenderer::drawImage(const Image& image, const Affine& t, double alpha, 
         c.corners = std::uint8_t(shape.count);
         addPolygon(vertices_, shape, w, h, color);
     }
-    c.bitmap = keep(bitmap);
+    keep(c, bitmap);
     commands_.push_back(c);
 }
 
@@ -536,6 +556,7 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
         corners = part.count;
     }
     const std::size_t inner = depth + 1;
+    const std::size_t opens = commands_.size();
     if (clips_.size() <= inner) clips_.resize(inner + 1);
     clips_[inner] = whole;
     if (layerSizes_.size() <= inner) layerSizes_.resize(inner + 1, SDL_Point{0, 0});
@@ -553,10 +574,9 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     // A nested mask binds back to this layer when it is done, so the target is right again here.
     drawContent(o, toLayer * t, alpha, inner);
 
-    const Bitmap* mask = keep(o.mask);
     if (masksOnGpu_) {
         Command m{Op::Quad, Tex::Mask};
-        m.bitmap = mask;
+        keep(m, o.mask);
         m.vertex = maskVertex;
         m.corners = std::uint8_t(corners);
         m.turned = maskToPixels.b != 0 || maskToPixels.c != 0;
@@ -565,6 +585,7 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
         // Back through the same corners, moved to the target's pixels; the layer's pixels map 1:1,
         // and the texture coordinates follow once the layer's texture (and its size) is known.
         Command back{Op::Composite};
+        back.opens = opens;
         back.depth = inner;
         back.box = box;
         back.vertex = vertices_.size();
@@ -580,13 +601,170 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
         Command m{Op::MaskOnCpu};
         m.depth = inner;
         m.box = whole;
-        m.bitmap = mask;
+        keep(m, o.mask);
         m.maskToPixels = maskToLayer;
         commands_.push_back(m);
         bindTo(depth);
         Command back{Op::Staged};
+        back.opens = opens;
         back.box = box;
         commands_.push_back(back);
+    }
+}
+
+// [SECTION] Leaving out what is hidden
+//
+// From the last command to the first, a few covers are kept: the boxes that upright opaque
+// pictures at full alpha (and the video's box, which is drawn opaque, bars and all) paint whole
+// on the current target, each shrunk by a pixel so that no fill-rule tie or filtered edge on the
+// way can matter. A quad drawn earlier whose box on the target lies inside one of them changes no
+// pixel and is left out, and a masked layer whose way back is hidden so goes with all it holds.
+// Inside a layer the covers start afresh. The screen is not cleared when a cover holds it all.
+
+class TreeRenderer::Covers {
+public:
+    void add(const Bounds& painted) {
+        const Bounds inside{painted.xMin + 1, painted.yMin + 1, painted.xMax - 1, painted.yMax - 1};
+        if (inside.width() <= 0 || inside.height() <= 0 || !worthAdding(inside)) return;
+        if (count_ < kMax) ++count_;
+        boxes_[count_ - 1] = inside;
+        std::sort(boxes_.begin(), boxes_.begin() + count_,
+                  [](const Bounds& a, const Bounds& b) { return area(a) > area(b); });
+    }
+    // Whether a cover one pixel larger than `painted` (the box it would have) could be kept.
+    bool wouldKeep(const Bounds& painted) const {
+        return worthAdding(Bounds{painted.xMin + 1, painted.yMin + 1, painted.xMax - 1, painted.yMax - 1});
+    }
+    // Whether what a box draws on the target, inside `clip`, lies under a cover.
+    bool hides(const Bounds& box, const SDL_Rect& clip) const {
+        const Bounds b{std::max(box.xMin, double(clip.x)), std::max(box.yMin, double(clip.y)),
+                       std::min(box.xMax, double(clip.x + clip.w)),
+                       std::min(box.yMax, double(clip.y + clip.h))};
+        if (b.width() <= 0 || b.height() <= 0) return false;
+        for (int i = 0; i < count_; ++i)
+            if (boxes_[i].xMin <= b.xMin && boxes_[i].yMin <= b.yMin && b.xMax <= boxes_[i].xMax &&
+                b.yMax <= boxes_[i].yMax)
+                return true;
+        return false;
+    }
+
+private:
+    static constexpr int kMax = 4; // the largest few: home's and a game's backgrounds, the splash's fade
+    static double area(const Bounds& b) { return b.width() * b.height(); }
+    bool worthAdding(const Bounds& inside) const {
+        return inside.width() > 0 && inside.height() > 0 &&
+               (count_ < kMax || area(inside) > area(boxes_[count_ - 1]));
+    }
+    std::array<Bounds, kMax> boxes_{};
+    int count_ = 0;
+};
+
+namespace {
+
+Bounds boundsOf(const SDL_Rect& r) {
+    return Bounds{double(r.x), double(r.y), double(r.x + r.w), double(r.y + r.h)};
+}
+
+Bounds boundsOf(const SDL_Vertex* v, int corners) {
+    Bounds b{v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+    for (int i = 1; i < corners; ++i)
+        b.add(Point{v[i].position.x, v[i].position.y});
+    return b;
+}
+
+// Whether a convex polygon is its box: then every corner of the box is one of its corners.
+bool fillsItsBox(const SDL_Vertex* v, int corners, const Bounds& box) {
+    for (const Point corner : {Point{box.xMin, box.yMin}, Point{box.xMax, box.yMin},
+                               Point{box.xMax, box.yMax}, Point{box.xMin, box.yMax}}) {
+        bool found = false;
+        for (int i = 0; i < corners && !found; ++i)
+            found =
+                std::abs(v[i].position.x - corner.x) < 1e-3 && std::abs(v[i].position.y - corner.y) < 1e-3;
+        if (!found) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TreeRenderer::opaquePicture(const Bitmap& bitmap, bool decode) {
+    GpuSlot& slot = slotFor(bitmap, token_);
+    if (slot.failed || (maxTexture_ > 0 && std::max(bitmap.width(), bitmap.height()) > maxTexture_))
+        return false; // never drawn
+    if (slot.opaqueKnown == bitmap.generation) return slot.opaque;
+    if (!bitmap.hasPixels() && !decode) return false;
+    slot.opaque = isOpaque(bitmap); // a cover is drawn anyway: its decode is no extra work
+    slot.opaqueKnown = bitmap.generation;
+    return slot.opaque;
+}
+
+void TreeRenderer::leaveOutHidden(bool decodeCovers) {
+    left_.assign(commands_.size(), false);
+    undecoded_.clear();
+    hidden_ = Hidden{};
+    Covers screen;
+    const SDL_Rect whole{0, 0, width_, height_};
+    hideCovered(0, commands_.size(), whole, screen, decodeCovers);
+    hidden_.screenCleared = !screen.hides(boundsOf(whole), whole);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < commands_.size(); ++i)
+        if (!left_[i]) commands_[kept++] = commands_[i];
+    commands_.resize(kept);
+}
+
+void TreeRenderer::hideCovered(std::size_t begin, std::size_t end, const SDL_Rect& clip, Covers& covers,
+                               bool decodeCovers) {
+    for (std::size_t i = end; i-- > begin;) {
+        const Command& c = commands_[i];
+        switch (c.op) {
+        case Op::Composite:
+        case Op::Staged:
+            if (covers.hides(boundsOf(c.box), clip)) {
+                hide(c.opens, i);
+            } else {
+                // The layer's own drawing: after its bind and clear, before its mask and the bind back.
+                Covers inside;
+                hideCovered(c.opens + 2, i - 2, commands_[c.opens].box, inside, decodeCovers);
+            }
+            i = c.opens;
+            break;
+        case Op::Quad: {
+            const Bounds box = boundsOf(vertices_.data() + c.vertex, c.corners);
+            if (covers.hides(box, clip)) {
+                hide(i, i);
+            } else if (c.cover && covers.wouldKeep(box) &&
+                       fillsItsBox(vertices_.data() + c.vertex, c.corners, box) &&
+                       opaquePicture(*c.bitmap, decodeCovers)) {
+                covers.add(box);
+            }
+            break;
+        }
+        case Op::Video:
+            covers.add(
+                Bounds{c.videoBox.x, c.videoBox.y, c.videoBox.x + c.videoBox.w, c.videoBox.y + c.videoBox.h});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Leaves commands out; the pictures they would have drawn and that will want their pixels when
+// they show go to the decoder ahead.
+void TreeRenderer::hide(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i <= last; ++i) {
+        left_[i] = true;
+        const Command& c = commands_[i];
+        if (c.op == Op::Quad) ++hidden_.quads;
+        if (!c.bitmap) continue;
+        const GpuSlot& slot = slotFor(*c.bitmap, token_);
+        const bool onGpu = c.tex == Tex::Mask ? slot.mask && slot.maskGeneration == c.bitmap->generation
+                                              : slot.color && slot.colorGeneration == c.bitmap->generation;
+        if (onGpu || slot.failed || c.bitmap->hasPixels()) continue;
+        const std::shared_ptr<const Bitmap>& bitmap = kept_[c.kept];
+        if (std::none_of(undecoded_.begin(), undecoded_.end(),
+                         [&](const std::weak_ptr<const Bitmap>& w) { return w.lock() == bitmap; }))
+            undecoded_.push_back(bitmap);
     }
 }
 
@@ -710,9 +888,11 @@ void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
     screen_ = screen;
     sizeLayers();
     bind(0, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (hidden_.screenCleared) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     for (const Command& c : commands_) {
         switch (c.op) {
         case Op::Bind:

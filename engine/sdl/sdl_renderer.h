@@ -10,14 +10,20 @@
 //   [X] Textures live in Bitmap::gpu: one per picture, made on first use, freed with the picture;
 //       a picture read from a file then lets its pixels go (a hit test decodes them again).
 //   [X] What lies wholly outside the screen (or a mask's layer box) is not drawn.
+//   [X] What a later opaque picture (or the video) hides wholly is left out of the list, masked
+//       layers with all they hold; its picture is neither decoded nor uploaded, and the screen is
+//       not cleared under a cover that holds all of it. Hidden pictures are decoded ahead, on one
+//       thread, after the frame is shown, so that the frame that uncovers them only uploads them.
 //
 // Call flow: draw() walks the tree into a list of commands (record()) and runs it on the screen;
 // present() shows it. capture() runs the same list again into a texture and reads that back, so
-// the copy is the frame that was shown even when the tree has changed since. The list keeps the
-// pictures it names alive until the next walk. Without a screen (a software renderer on a
+// the copy is the frame that was shown even when the tree has changed since. Between the walk and
+// the run, leaveOutHidden() goes through the list from the top down and takes out what is hidden.
+// The list keeps the pictures it names alive until the next walk. Without a screen (a software renderer on a
 // surface), record() alone every frame and capture() when a picture is wanted.
 #pragma once
 #include "engine/backend.h"
+#include "engine/decode_ahead.h"
 #include "engine/display.h"
 #include "engine/geometry.h"
 #include "engine/video.h"
@@ -51,7 +57,8 @@ public:
     void draw(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
     // Walks the tree and the video view into the list that capture() runs, drawing nothing.
     void record(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
-    void present() { SDL_RenderPresent(renderer_); }
+    // Shows the frame, then hands the pictures it left out to the decoder ahead.
+    void present();
     // The last drawn frame, RGBA; black when nothing was drawn yet.
     std::shared_ptr<Bitmap> capture(int width, int height);
 
@@ -59,6 +66,15 @@ public:
     void deviceReset();
 
     bool masksOnGpu() const { return masksOnGpu_; }
+
+    // What the last walk left out.
+    struct Hidden {
+        std::size_t quads = 0;     // quads under a cover, those of hidden masked layers too
+        bool screenCleared = true; // false when a cover holds the whole screen
+    };
+    const Hidden& hidden() const { return hidden_; }
+    // Waits for the pictures handed to the decoder ahead (benchmarks).
+    void finishDecodingAhead() { ahead_.finish(); }
 
 private:
     enum class Op : std::uint8_t { Bind, Clear, Quad, Composite, MaskOnCpu, Staged, Video };
@@ -72,6 +88,9 @@ private:
         std::size_t vertex = 0;   // Quad, Composite: the first corner
         std::uint8_t corners = 4; // Quad, Composite: a convex polygon, fanned from the first corner
         bool turned = false;      // Quad: not upright on screen
+        bool cover = false;       // Quad: an upright picture at full alpha, opaque if its picture is
+        std::size_t opens = 0;    // Composite, Staged: the Bind that opens the layer
+        std::size_t kept = 0;     // with a bitmap: its place in kept_
         const Bitmap* bitmap = nullptr;
         RadialGradient gradient{}; // Tex::Gradient, with the box size below
         double width = 0, height = 0;
@@ -93,7 +112,16 @@ private:
     void drawImage(const Image& image, const Affine& transform, double alpha, const SDL_Rect& clip);
     void drawRect(const Rect& rect, const Affine& transform, double alpha, const SDL_Rect& clip);
     std::size_t addQuad(const Affine& transform, const Bounds& box, const Bounds& uv, SDL_Color color);
-    const Bitmap* keep(const std::shared_ptr<const Bitmap>& bitmap);
+    void keep(Command& c, const std::shared_ptr<const Bitmap>& bitmap);
+
+    // Leaving out what is hidden.
+    class Covers;
+    void leaveOutHidden(bool decodeCovers);
+    void hideCovered(std::size_t begin, std::size_t end, const SDL_Rect& clip, Covers& covers,
+                     bool decodeCovers);
+    void hide(std::size_t first, std::size_t last);
+    bool opaquePicture(const Bitmap& bitmap, bool decode);
+    void record(const Group& stage, const VideoView& video, const ScreenMetrics& metrics, bool decodeCovers);
 
     // Running it.
     void run(SDL_Texture* screen, bool advanceVideo);
@@ -129,6 +157,9 @@ private:
     std::vector<SDL_Rect> clips_;
     std::vector<SDL_Point> layerSizes_;
     bool drawn_ = false;
+    std::vector<bool> left_;                             // while leaving out: commands hidden
+    std::vector<std::weak_ptr<const Bitmap>> undecoded_; // hidden pictures that will want pixels
+    Hidden hidden_;
     bool geometryRefused_ = false; // reported once
 
     struct Layer {
@@ -141,6 +172,7 @@ private:
     std::vector<std::uint8_t> scratch_;
     std::map<GradientKey, SDL_Texture*> gradients_;
     VideoPainter videoPainter_;
+    DecodeAhead ahead_; // last: its thread ends before the rest goes
 };
 
 } // namespace engine::sdl

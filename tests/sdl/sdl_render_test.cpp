@@ -2,12 +2,16 @@
 // mask scale (also past the window's edges), rotation with mirroring, turned pictures larger than
 // the screen, trimmed and @2 sheet frames, tint and alpha down the tree, gradients, the letterbox
 // margins and the video box, at two window sizes, with both the default (GL) and the software
-// renderer, and headless (the sim backend's painter, no display).
+// renderer, and headless (the sim backend's painter, no display). What a later opaque picture
+// hides wholly is not drawn and its picture not decoded for the frame (and what only seems to hide
+// is), and the screen's clear is left out only under a cover that holds all of it.
 #include "sdl_window.h"
 
 #include "media/clip_writer.h"
 
 #include "engine/display.h"
+#include "engine/sdl/sdl_renderer.h"
+#include "engine/sim/sim_backend.h"
 #include "engine/trace.h"
 #include "engine/video.h"
 
@@ -15,11 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <variant>
 
 using namespace engine;
@@ -38,6 +44,36 @@ std::shared_ptr<Bitmap> halfMask(int w, int h, bool leftHalf) {
         const bool shows = leftHalf ? x < w / 2 : y < h / 2;
         return shows ? kWhite : Color{0, 0, 0, 1};
     });
+}
+
+// A picture of one colour whose pixels are decoded when first wanted, as a file's are; it counts
+// the decodes made on the thread that draws (the test's), not those made ahead on another.
+class CountedSource : public PixelSource {
+public:
+    CountedSource(Color color, std::shared_ptr<std::atomic<int>> drawn)
+        : color_(color), drawn_(std::move(drawn)), drawer_(std::this_thread::get_id()) {}
+    PixelBuffer decode(int width, int height) override {
+        if (std::this_thread::get_id() == drawer_) ++*drawn_;
+        auto solidPicture = solid(width, height, color_);
+        return PixelBuffer(
+            std::vector<std::uint8_t>(solidPicture->pixels(), solidPicture->pixels() + width * height * 4));
+    }
+
+private:
+    Color color_;
+    std::shared_ptr<std::atomic<int>> drawn_;
+    std::thread::id drawer_;
+};
+
+struct Counted {
+    std::shared_ptr<Bitmap> bitmap;
+    std::shared_ptr<std::atomic<int>> decodes = std::make_shared<std::atomic<int>>(0);
+};
+
+Counted counted(int width, int height, Color color) {
+    Counted c;
+    c.bitmap = std::make_shared<Bitmap>(std::make_unique<CountedSource>(color, c.decodes), width, height);
+    return c;
 }
 
 // Frames at base resolution in a sheet picture at twice that (as the "@2" file would be):
@@ -82,11 +118,17 @@ protected:
         backend_ = openWindow(GetParam().width, GetParam().height, GetParam().driver, why);
         SDL_TEST_REQUIRE(backend_, "no window could be opened ("
                                        << why << "); these tests need a display, e.g. xvfb-run");
+        video_ = std::make_unique<VideoView>(backend_->videoDevice(), assets_, trace_);
+        freshStage();
+    }
+
+    // The grey content area alone, the video hidden: for each case of a table.
+    void freshStage() {
         stage_ = Group::create();
         auto background = at(Rect::create(480, 320), 240, 160);
         background->fill = kGrey;
         stage_->insert(background);
-        video_ = std::make_unique<VideoView>(backend_->videoDevice(), assets_, trace_);
+        video_->hide();
     }
 
     Rgb draw(double x, double y) {
@@ -512,6 +554,130 @@ TEST_P(RenderTest, ATurnedPictureLargerThanTheScreenShowsWhatFallsOnEachPixel) {
     EXPECT_GT(checked, 1000);
 }
 
+// A blue 8 x 8 picture drawn 320 x 240 points large at the centre; its pixel (5, 5) can be made
+// transparent, a hole from (280, 190) to (320, 220).
+std::shared_ptr<Image> blueCover(bool hole) {
+    auto bitmap = makeBitmap(8, 8, [hole](int x, int y) {
+        return hole && x == 5 && y == 5 ? Color{0, 0, 0, 0} : kBlue;
+    });
+    return at(Image::create(bitmap, 320, 240), 240, 160);
+}
+
+struct CoverCase {
+    const char* what;
+    std::function<void(Group& stage, VideoView& video)> cover;
+    bool hides;
+    Color atCentre; // what shows where the red picture lies under the cover's middle
+};
+
+TEST_P(RenderTest, APictureUnderAnOpaqueCoverIsNeitherDrawnNorDecoded) {
+    const std::vector<CoverCase> cases = {
+        {"an opaque picture", [](Group& s, VideoView&) { s.insert(blueCover(false)); }, true, kBlue},
+        {"a mirrored one",
+         [](Group& s, VideoView&) {
+             auto c = blueCover(false);
+             c->xScale = -1;
+             c->yScale = -1;
+             s.insert(c);
+         },
+         true, kBlue},
+        {"one over a group of full alpha",
+         [](Group& s, VideoView&) {
+             auto g = Group::create();
+             g->insert(blueCover(false));
+             s.insert(g);
+         },
+         true, kBlue},
+        {"the video's box", [](Group&, VideoView& v) { v.show(240, 160, 320, 240); }, true,
+         Color{0, 0, 0, 1}},
+        {"a cover with one transparent pixel", [](Group& s, VideoView&) { s.insert(blueCover(true)); }, false,
+         kBlue},
+        {"a turned cover",
+         [](Group& s, VideoView&) {
+             auto c = blueCover(false);
+             c->rotation = 1;
+             s.insert(c);
+         },
+         false, kBlue},
+        {"a cover at alpha 0.99",
+         [](Group& s, VideoView&) {
+             auto c = blueCover(false);
+             c->alpha = 0.99;
+             s.insert(c);
+         },
+         false, kBlue},
+        {"a cover in a group at alpha 0.99",
+         [](Group& s, VideoView&) {
+             auto g = Group::create();
+             g->alpha = 0.99;
+             g->insert(blueCover(false));
+             s.insert(g);
+         },
+         false, kBlue},
+        {"a cover tinted half transparent",
+         [](Group& s, VideoView&) {
+             auto c = blueCover(false);
+             c->tint = Color{1, 1, 1, 0.5};
+             s.insert(c);
+         },
+         false, Color{0.5f, 0, 0.5f, 1}},
+        {"a cover a pixel short of the picture's edge",
+         [](Group& s, VideoView&) {
+             auto c = blueCover(false);
+             c->xScale = (200 + 0.5) / 320; // the red picture's 200 points, and a quarter pixel each side
+             s.insert(c);
+         },
+         false, kBlue},
+    };
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshStage();
+        // Red, 200 x 150 points at the centre: wholly under the cover's 320 x 240, and under its hole.
+        Counted red = counted(100, 75, kRed);
+        stage_->insert(at(Image::create(red.bitmap, 200, 150), 240, 160));
+        c.cover(*stage_, *video_);
+        const Rgb centre = draw(240, 160);
+        EXPECT_TRUE(near(centre, rgb(c.atCentre), 6));
+        if (c.hides)
+            EXPECT_EQ(red.decodes->load(), 0) << "the hidden picture was decoded for the frame";
+        else
+            EXPECT_EQ(red.decodes->load(), 1) << "the picture that shows was not drawn";
+        if (std::string(c.what) == "a cover with one transparent pixel") {
+            EXPECT_TRUE(near(pixelAt(*shot_, backend_->screen(), 300, 205), rgb(kRed)))
+                << "the picture shows through the hole";
+        }
+        if (GetParam().driver == "headless" && c.hides) {
+            EXPECT_FALSE(red.bitmap->hasPixels()) << "nothing decodes ahead without a window";
+        }
+    }
+}
+
+// A masked group under a cover goes with all it holds: neither its pictures nor its mask are
+// decoded. The same group beside the cover shows.
+TEST_P(RenderTest, AMaskedGroupUnderACoverGoesWithAllItHolds) {
+    for (const bool covered : {true, false}) {
+        SCOPED_TRACE(covered ? "under the cover" : "beside it");
+        freshStage();
+        Counted red = counted(40, 40, kRed), mask = counted(40, 40, Color{1, 1, 1, 1});
+        auto group = at(Group::create(), covered ? 240 : 40, 160);
+        group->insert(Image::create(red.bitmap, 60, 60));
+        group->mask = mask.bitmap;
+        auto inner = at(Group::create(), 10, 0); // a mask inside the mask
+        inner->insert(Image::create(counted(20, 20, kRed).bitmap, 20, 20));
+        inner->mask = solid(10, 10, Color{1, 1, 1, 1});
+        group->insert(inner);
+        stage_->insert(group);
+        stage_->insert(blueCover(false));
+        const Rgb centre = draw(240, 160);
+        EXPECT_TRUE(near(centre, rgb(kBlue)));
+        EXPECT_EQ(red.decodes->load(), covered ? 0 : 1);
+        EXPECT_EQ(mask.decodes->load(), covered ? 0 : 1);
+        if (!covered) {
+            EXPECT_TRUE(near(pixelAt(*shot_, backend_->screen(), 40, 160), rgb(kRed)));
+        }
+    }
+}
+
 // Each variant draws with the same renderer code: in a window on the default (GL) renderer and on
 // the software one, and headless, where the sim backend's painter uses the software renderer on a
 // surface in memory.
@@ -520,6 +686,72 @@ INSTANTIATE_TEST_SUITE_P(Windows, RenderTest,
                                          Window{1136, 640, "software"}, Window{720, 540, "software"},
                                          Window{1136, 640, "headless"}, Window{720, 540, "headless"}),
                          windowName);
+
+// The renderer on a back buffer filled with magenta first: where the frame leaves a pixel to the
+// clear, it must be black, so the clear is skipped only when a cover holds the whole screen.
+TEST(RenderClear, TheScreenIsClearedUnlessACoverHoldsAllOfIt) {
+    struct Case {
+        const char* what;
+        double width, height; // the cover's, in points, at the content's centre
+        double alpha;
+        bool cleared;
+    };
+    const std::vector<Case> cases = {
+        {"a full-screen background (700 x 380)", 700, 380, 1, false},
+        {"the content area alone (480 x 320)", 480, 320, 1, true},
+        {"a full-screen background at alpha 0.99", 700, 380, 0.99, true},
+        {"a background just the window's width", 1136 / 2.0, 380, 1, true},
+    };
+    for (const std::string driver : {"", "software"}) {
+        SCOPED_TRACE(driver.empty() ? "default renderer" : driver);
+        if (!driver.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+        SDL_Window* window = SDL_CreateWindow("covered", 0, 0, 1136, 640, SDL_WINDOW_HIDDEN);
+        SDL_Renderer* renderer =
+            window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE) : nullptr;
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        if (!renderer) {
+            if (window) SDL_DestroyWindow(window);
+            SDL_TEST_REQUIRE(false, "no window could be opened (" << SDL_GetError() << ")");
+        }
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        const ScreenMetrics metrics = ScreenMetrics::fit(w, h, kTestApp.content);
+        SimBackend sim{SimConfig{}};
+        Assets assets{"."};
+        Trace trace;
+        VideoView video(sim.videoDevice(), assets, trace);
+        {
+            sdl::TreeRenderer tree(renderer);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                auto stage = Group::create();
+                auto cover = at(Image::create(solid(16, 16, kGreen), c.width, c.height), 240, 160);
+                cover->alpha = c.alpha;
+                stage->insert(cover);
+                SDL_SetRenderTarget(renderer, nullptr);
+                SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
+                SDL_RenderClear(renderer);
+                tree.draw(*stage, video, metrics);
+                EXPECT_EQ(tree.hidden().screenCleared, c.cleared);
+                std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
+                SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4);
+                for (const SDL_Point p :
+                     {SDL_Point{0, 0}, SDL_Point{w - 1, h / 2}, SDL_Point{w / 2, h - 1}}) {
+                    const std::uint8_t* q = &px[(std::size_t(p.y) * w + p.x) * 4];
+                    const Rgb seen{q[0], q[1], q[2]};
+                    const bool inCover =
+                        std::abs(p.x + 0.5 - w / 2.0) < c.width * metrics.pixelsPerPoint / 2 &&
+                        std::abs(p.y + 0.5 - h / 2.0) < c.height * metrics.pixelsPerPoint / 2;
+                    const Rgb expected = inCover ? rgb(Color{0, float(c.alpha), 0, 1}) : Rgb{0, 0, 0};
+                    EXPECT_TRUE(near(seen, expected)) << "at pixel (" << p.x << ", " << p.y << ")";
+                }
+                SDL_RenderPresent(renderer);
+            }
+        }
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+    }
+}
 
 // A picture outlives the window that first drew it (the runtime keeps pictures across a reload,
 // tests open many windows): the next window makes its own texture.
