@@ -1,4 +1,5 @@
-// Reads how long a sound or video file plays, without decoding it whole.
+// Reads how long a sound or video file plays, without decoding it whole: the app's own files (MP3s
+// with a Xing or Info header, MP4s) by their headers, anything else by FFmpeg in the media module.
 #pragma once
 #include <optional>
 #include <string>
@@ -13,5 +14,10 @@ struct MediaInfo {
 
 // nullopt when the file is missing, is no regular file or no decoder can read it.
 std::optional<MediaInfo> probeMedia(const std::string& file);
+
+// An MP4 (or QuickTime) file's length from its movie header, its picture's size from its sample
+// description: to the microsecond, as FFmpeg gives them. nullopt when the file is none, or holds
+// what only a demuxer can say for sure (fragments, cover art, tracks of other kinds).
+std::optional<MediaInfo> mp4InfoFromHeader(const std::string& file);
 
 } // namespace engine

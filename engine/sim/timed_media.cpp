@@ -71,7 +71,9 @@ void TimedAudioDevice::update(double nowMs) {
 bool TimedVideoDevice::open(const std::string& file) {
     auto info = probeMedia(file);
     if (!info || !info->hasVideo) return false;
-    if (output_) output_->open(file);
+    // A video the window cannot play is not there for the fixed clock either, however long its
+    // header says it is.
+    if (output_ && !output_->open(file)) return false;
     durationMs_ = info->durationMs;
     position_ = 0;
     return true;

@@ -3,8 +3,8 @@ runs after the build), dpkg -x unpacks it into a temporary root, and from there
 
 - the installed binary, run headless without --assets, finds its pack relative to itself and
   reaches home with no missing picture or sound;
-- it finds its modules relative to itself too: a screenshot is drawn (the platform module), the
-  sing-along's video opens (the media module);
+- it finds its modules relative to itself too: a screenshot is drawn (the platform module), and
+  in a window the sing-along's video opens (the media module);
 - --version says the package's version, and --help lists every option the man page describes
   and the other way round;
 - the desktop entry and the AppStream metainfo validate, every hicolor icon has the size its
@@ -112,12 +112,17 @@ def check_binary(binary, version, man_page):
             "--screenshot-dir", shots)
         if png_size(os.path.join(shots, "home.png"))[0] <= 2:
             raise AssertionError("the installed binary drew no screenshot: no platform module")
-        with open(script, "w") as f:
-            f.write(TO_THE_SING_ALONG)
-        trace = run(binary, "--headless", "--language", "dk", "--seed", "7", "--trace", "-", "--script", script)
-        videos = [line for line in trace.splitlines() if '"ev":"video"' in line and '"op":"load"' in line]
-        if not videos or '"ok":true' not in videos[0]:
-            raise AssertionError("the installed binary opened no video: no media module? %s" % videos)
+        # Only a window decodes a video: the media module is found there.
+        if os.environ.get("DISPLAY") or os.environ.get("NOBBELO_WINDOW_TESTS") == "required":
+            with open(script, "w") as f:
+                f.write(TO_THE_SING_ALONG)
+            trace = run(binary, "--window", "640x360", "--fixed-clock", "--language", "dk", "--seed", "7",
+                        "--documents", shots, "--trace", "-", "--script", script)
+            videos = [line for line in trace.splitlines() if '"ev":"video"' in line and '"op":"load"' in line]
+            if not videos or '"ok":true' not in videos[0]:
+                raise AssertionError("the installed binary's window opened no video: no media module? %s" % videos)
+        else:
+            print("package: no display, the media module is not tried")
     finally:
         shutil.rmtree(shots)
 

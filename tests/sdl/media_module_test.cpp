@@ -1,7 +1,7 @@
 // The media module (FFmpeg) as the app binary uses it: loaded from beside the engine's library the
-// first time a video is opened, never for home; without it a video fails as a missing file does,
-// after one line that says so, and the app goes on. What the process loaded is read from the
-// dynamic linker's own account (LD_DEBUG=files), the app's behaviour from its trace.
+// first time a window opens a video, never for home nor headless; without it a video fails as a
+// missing file does, after one line that says so, and the app goes on. What the process loaded is read from
+// the dynamic linker's own account (LD_DEBUG=files), the app's behaviour from its trace.
 #include "engine/json.h"
 #include "engine/platform_module.h"
 #include "tests/sdl/sdl_window.h"
@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -175,36 +176,62 @@ TEST(MediaModule, HomeLoadsNoFfmpegHeadlessOrInAWindow) {
     }
 }
 
-// The sing-along's video is the first: the media module comes then, from beside the engine's
+// Headless, a video is its length, which its header gives: no FFmpeg, with the module or without.
+// A window's first video decodes through the module, which comes then, from beside the engine's
 // library, and the video plays.
-TEST(MediaModule, TheFirstVideoLoadsItFromBesideTheEngine) {
-    const AppRun r =
-        runApp("LD_DEBUG=files", "--headless --assets " NOBBELO_HUD_WINDOW_PACK, kToTheSingAlong);
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
-    const engine::Json* load = videoLoad(r);
-    ASSERT_TRUE(load) << "no video was opened";
-    EXPECT_TRUE((*load)["ok"].get<bool>()) << load->dump();
-    EXPECT_TRUE(loaded(loadedObjects(r.errors), (libraryFolder() / kMediaModule).string()));
-    bool played = false;
-    for (const auto& j : r.trace)
-        played = played || (j["ev"] == "video" && j["op"] == "play");
-    EXPECT_TRUE(played);
-    EXPECT_EQ(countOf(r.errors, "cannot load"), 0) << r.errors;
+TEST(MediaModule, OnlyAWindowsVideoLoadsItFromBesideTheEngine) {
+    const fs::path withoutModule = libraryFolderWithoutMedia();
+    struct Case {
+        const char* what;
+        std::string env, mode;
+        bool window, loads;
+    } cases[] = {
+        {"headless", "", "--headless", false, false},
+        {"headless without the module", "LD_LIBRARY_PATH='" + withoutModule.string() + "'", "--headless",
+         false, false},
+        {"in a window", "", "--window 1136x640 --fixed-clock", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.window && !windowAvailable()) {
+            SDL_TEST_REQUIRE(false, "no display for the window's case; these tests need one, e.g. xvfb-run");
+        }
+        const AppRun r =
+            runApp("LD_DEBUG=files " + c.env, c.mode + " --assets " NOBBELO_HUD_WINDOW_PACK, kToTheSingAlong);
+        EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 2000);
+        const engine::Json* load = videoLoad(r);
+        ASSERT_TRUE(load) << "no video was opened";
+        EXPECT_TRUE((*load)["ok"].get<bool>()) << load->dump();
+        bool played = false;
+        for (const auto& j : r.trace)
+            played = played || (j["ev"] == "video" && j["op"] == "play");
+        EXPECT_TRUE(played);
+        const auto objects = loadedObjects(r.errors);
+        EXPECT_EQ(loaded(objects, (libraryFolder() / kMediaModule).string()), c.loads);
+        EXPECT_EQ(loaded(objects, "libavcodec"), c.loads);
+        EXPECT_EQ(countOf(r.errors, "media module"), 0);
+    }
+    fs::remove_all(withoutModule);
 }
 
-// Without the module the video fails exactly as a missing file does (the same trace, frame for
-// frame: the sing-along carries on without it and the back key leaves it), after one line that
-// names the file looked for. The module in the build's own folder is not taken instead: only the
-// folder of the engine's library counts.
-TEST(MediaModule, WithoutItAVideoFailsAsAMissingFileDoesAndTheAppGoesOn) {
+// Without the module a window's video fails exactly as a missing file does (the same trace, frame
+// for frame on the fixed clock: the sing-along carries on without it and the back key leaves it),
+// after one line that names the file looked for. The module in the build's own folder is not
+// taken instead: only the folder of the engine's library counts.
+TEST(MediaModule, WithoutItAWindowsVideoFailsAsAMissingFileDoesAndTheAppGoesOn) {
+    SDL_TEST_REQUIRE(windowAvailable(), "no display; these tests need one, e.g. xvfb-run");
     const fs::path withoutModule = libraryFolderWithoutMedia();
     const std::string video = "images_dk/sing/dk-bear.mp4";
     const fs::path withoutVideo = packWithout(video);
     ASSERT_TRUE(fs::exists(fs::path(NOBBELO_HUD_WINDOW_PACK) / video));
 
-    const AppRun noModule = runApp("LD_LIBRARY_PATH='" + withoutModule.string() + "'",
-                                   "--headless --assets " NOBBELO_HUD_WINDOW_PACK, kToTheSingAlong);
-    const AppRun noFile = runApp("", "--headless --assets '" + withoutVideo.string() + "'", kToTheSingAlong);
+    const std::string window = "--window 1136x640 --fixed-clock";
+    auto noModuleRun = std::async(std::launch::async, [&] {
+        return runApp("LD_LIBRARY_PATH='" + withoutModule.string() + "'",
+                      window + " --assets " NOBBELO_HUD_WINDOW_PACK, kToTheSingAlong);
+    });
+    const AppRun noFile = runApp("", window + " --assets '" + withoutVideo.string() + "'", kToTheSingAlong);
+    const AppRun noModule = noModuleRun.get();
     EXPECT_EQ(noModule.exitCode, 0) << noModule.errors;
     EXPECT_EQ(noFile.exitCode, 0) << noFile.errors;
     EXPECT_EQ(
@@ -228,19 +255,4 @@ TEST(MediaModule, WithoutItAVideoFailsAsAMissingFileDoesAndTheAppGoesOn) {
     EXPECT_NE(std::find(sing, scenes.end(), "package_select"), scenes.end());
     fs::remove_all(withoutModule);
     fs::remove_all(withoutVideo);
-}
-
-// In the window as well: the sing-along opens, its video fails, the app goes on to the end.
-TEST(MediaModule, WithoutItTheWindowsSingAlongGoesOnWithoutItsVideo) {
-    SDL_TEST_REQUIRE(windowAvailable(), "no display; these tests need one, e.g. xvfb-run");
-    const fs::path withoutModule = libraryFolderWithoutMedia();
-    const AppRun r =
-        runApp("LD_LIBRARY_PATH='" + withoutModule.string() + "'",
-               "--window 1136x640 --fixed-clock --assets " NOBBELO_HUD_WINDOW_PACK, kToTheSingAlong);
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(countOf(r.errors, "cannot load its media module"), 1) << r.errors;
-    const engine::Json* load = videoLoad(r);
-    ASSERT_TRUE(load) << "no video was asked for";
-    EXPECT_FALSE((*load)["ok"].get<bool>());
-    fs::remove_all(withoutModule);
 }
