@@ -348,9 +348,28 @@ void TreeRenderer::record(const Group& stage, const VideoView& video, const Scre
     record(stage, video, m, false);
 }
 
+// After the frame is shown, one hidden picture whose pixels are in memory goes to the GPU, so that
+// the frame that uncovers it has nothing left to do; then, when none waits for its upload, the
+// decoder ahead is given the next one without pixels. One at a time keeps both a frame's extra
+// work (one upload) and the memory (the pixels of one picture not yet on the GPU) what drawing
+// them all at once would cost for one.
 void TreeRenderer::present() {
     SDL_RenderPresent(renderer_);
-    ahead_.decode(undecoded_);
+    bool uploaded = false, waiting = false;
+    for (const Bitmap* bitmap : toUpload_) {
+        if (!bitmap->hasPixels()) continue; // only the drawing thread lets pixels go
+        if (uploaded) {
+            waiting = true;
+            break;
+        }
+        bool opaque = false;
+        colorTexture(*bitmap, opaque);
+        uploaded = true;
+    }
+    if (waiting || undecoded_.empty())
+        ahead_.decode({});
+    else
+        ahead_.decode({undecoded_.front()});
 }
 
 void TreeRenderer::record(const Group& stage, const VideoView& video, const ScreenMetrics& m,
@@ -701,6 +720,7 @@ bool TreeRenderer::opaquePicture(const Bitmap& bitmap, bool decode) {
 void TreeRenderer::leaveOutHidden(bool decodeCovers) {
     left_.assign(commands_.size(), false);
     undecoded_.clear();
+    toUpload_.clear();
     hidden_ = Hidden{};
     Covers screen;
     const SDL_Rect whole{0, 0, width_, height_};
@@ -749,8 +769,8 @@ void TreeRenderer::hideCovered(std::size_t begin, std::size_t end, const SDL_Rec
     }
 }
 
-// Leaves commands out; the pictures they would have drawn and that will want their pixels when
-// they show go to the decoder ahead.
+// Leaves commands out; the pictures they would have drawn that are not on the GPU yet are made
+// ready while they cannot be seen: decoded ahead, or uploaded when their pixels are in memory.
 void TreeRenderer::hide(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i <= last; ++i) {
         left_[i] = true;
@@ -760,7 +780,13 @@ void TreeRenderer::hide(std::size_t first, std::size_t last) {
         const GpuSlot& slot = slotFor(*c.bitmap, token_);
         const bool onGpu = c.tex == Tex::Mask ? slot.mask && slot.maskGeneration == c.bitmap->generation
                                               : slot.color && slot.colorGeneration == c.bitmap->generation;
-        if (onGpu || slot.failed || c.bitmap->hasPixels()) continue;
+        if (onGpu || slot.failed) continue;
+        if (c.bitmap->hasPixels()) {
+            if (c.tex == Tex::Picture &&
+                std::find(toUpload_.begin(), toUpload_.end(), c.bitmap) == toUpload_.end())
+                toUpload_.push_back(c.bitmap);
+            continue;
+        }
         const std::shared_ptr<const Bitmap>& bitmap = kept_[c.kept];
         if (std::none_of(undecoded_.begin(), undecoded_.end(),
                          [&](const std::weak_ptr<const Bitmap>& w) { return w.lock() == bitmap; }))

@@ -13,7 +13,8 @@
 //   [X] What a later opaque picture (or the video) hides wholly is left out of the list, masked
 //       layers with all they hold; its picture is neither decoded nor uploaded, and the screen is
 //       not cleared under a cover that holds all of it. Hidden pictures are decoded ahead, on one
-//       thread, after the frame is shown, so that the frame that uncovers them only uploads them.
+//       thread, after the frame is shown, and uploaded one a frame once decoded, so that the frame
+//       that uncovers them has nothing left to do.
 //
 // Call flow: draw() walks the tree into a list of commands (record()) and runs it on the screen;
 // present() shows it. capture() runs the same list again into a texture and reads that back, so
@@ -57,7 +58,8 @@ public:
     void draw(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
     // Walks the tree and the video view into the list that capture() runs, drawing nothing.
     void record(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
-    // Shows the frame, then hands the pictures it left out to the decoder ahead.
+    // Shows the frame, then readies a picture it left out for when it shows: one uploaded, the
+    // rest handed to the decoder ahead.
     void present();
     // The last drawn frame, RGBA; black when nothing was drawn yet.
     std::shared_ptr<Bitmap> capture(int width, int height);
@@ -159,6 +161,7 @@ private:
     bool drawn_ = false;
     std::vector<bool> left_;                             // while leaving out: commands hidden
     std::vector<std::weak_ptr<const Bitmap>> undecoded_; // hidden pictures that will want pixels
+    std::vector<const Bitmap*> toUpload_;                // hidden ones with pixels, no texture yet
     Hidden hidden_;
     bool geometryRefused_ = false; // reported once
 

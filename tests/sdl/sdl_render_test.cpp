@@ -687,6 +687,49 @@ INSTANTIATE_TEST_SUITE_P(Windows, RenderTest,
                                          Window{1136, 640, "headless"}, Window{720, 540, "headless"}),
                          windowName);
 
+// A window and a renderer of the test's own, for what the backend does not show: the back buffer
+// before it is presented, and the renderer's own account of a frame.
+class OwnWindow {
+public:
+    explicit OwnWindow(const std::string& driver) {
+        if (!driver.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+        window_ = SDL_CreateWindow("covered", 0, 0, 1136, 640, SDL_WINDOW_HIDDEN);
+        renderer = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE) : nullptr;
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        if (renderer) SDL_GetRendererOutputSize(renderer, &width, &height);
+        metrics = ScreenMetrics::fit(width, height, kTestApp.content);
+    }
+    ~OwnWindow() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+
+    // The back buffer's pixel at a pixel of the screen.
+    Rgb pixel(int x, int y) const {
+        std::uint8_t p[4] = {};
+        const SDL_Rect one{x, y, 1, 1};
+        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, p, 4);
+        return {p[0], p[1], p[2]};
+    }
+
+    SDL_Renderer* renderer = nullptr;
+    int width = 0, height = 0;
+    ScreenMetrics metrics;
+    SimBackend sim;
+    Assets assets{"."};
+    Trace trace;
+    VideoView video{sim.videoDevice(), assets, trace};
+
+private:
+    SDL_Window* window_ = nullptr;
+};
+
+#define OWN_WINDOW(var, driver)                                                                              \
+    OwnWindow var(driver);                                                                                   \
+    SDL_TEST_REQUIRE(var.renderer, "no window could be opened (" << SDL_GetError() << ")")
+
 // The renderer on a back buffer filled with magenta first: where the frame leaves a pixel to the
 // clear, it must be black, so the clear is skipped only when a cover holds the whole screen.
 TEST(RenderClear, TheScreenIsClearedUnlessACoverHoldsAllOfIt) {
@@ -704,52 +747,62 @@ TEST(RenderClear, TheScreenIsClearedUnlessACoverHoldsAllOfIt) {
     };
     for (const std::string driver : {"", "software"}) {
         SCOPED_TRACE(driver.empty() ? "default renderer" : driver);
-        if (!driver.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
-        SDL_Window* window = SDL_CreateWindow("covered", 0, 0, 1136, 640, SDL_WINDOW_HIDDEN);
-        SDL_Renderer* renderer =
-            window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE) : nullptr;
-        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-        if (!renderer) {
-            if (window) SDL_DestroyWindow(window);
-            SDL_TEST_REQUIRE(false, "no window could be opened (" << SDL_GetError() << ")");
-        }
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer, &w, &h);
-        const ScreenMetrics metrics = ScreenMetrics::fit(w, h, kTestApp.content);
-        SimBackend sim{SimConfig{}};
-        Assets assets{"."};
-        Trace trace;
-        VideoView video(sim.videoDevice(), assets, trace);
-        {
-            sdl::TreeRenderer tree(renderer);
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.what);
-                auto stage = Group::create();
-                auto cover = at(Image::create(solid(16, 16, kGreen), c.width, c.height), 240, 160);
-                cover->alpha = c.alpha;
-                stage->insert(cover);
-                SDL_SetRenderTarget(renderer, nullptr);
-                SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
-                SDL_RenderClear(renderer);
-                tree.draw(*stage, video, metrics);
-                EXPECT_EQ(tree.hidden().screenCleared, c.cleared);
-                std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
-                SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4);
-                for (const SDL_Point p :
-                     {SDL_Point{0, 0}, SDL_Point{w - 1, h / 2}, SDL_Point{w / 2, h - 1}}) {
-                    const std::uint8_t* q = &px[(std::size_t(p.y) * w + p.x) * 4];
-                    const Rgb seen{q[0], q[1], q[2]};
-                    const bool inCover =
-                        std::abs(p.x + 0.5 - w / 2.0) < c.width * metrics.pixelsPerPoint / 2 &&
-                        std::abs(p.y + 0.5 - h / 2.0) < c.height * metrics.pixelsPerPoint / 2;
-                    const Rgb expected = inCover ? rgb(Color{0, float(c.alpha), 0, 1}) : Rgb{0, 0, 0};
-                    EXPECT_TRUE(near(seen, expected)) << "at pixel (" << p.x << ", " << p.y << ")";
-                }
-                SDL_RenderPresent(renderer);
+        OWN_WINDOW(own, driver);
+        const int w = own.width, h = own.height;
+        sdl::TreeRenderer tree(own.renderer);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto stage = Group::create();
+            auto cover = at(Image::create(solid(16, 16, kGreen), c.width, c.height), 240, 160);
+            cover->alpha = c.alpha;
+            stage->insert(cover);
+            SDL_SetRenderTarget(own.renderer, nullptr);
+            SDL_SetRenderDrawColor(own.renderer, 255, 0, 255, 255);
+            SDL_RenderClear(own.renderer);
+            tree.draw(*stage, own.video, own.metrics);
+            EXPECT_EQ(tree.hidden().screenCleared, c.cleared);
+            for (const SDL_Point p : {SDL_Point{0, 0}, SDL_Point{w - 1, h / 2}, SDL_Point{w / 2, h - 1}}) {
+                const double halfWidth = c.width * own.metrics.pixelsPerPoint / 2;
+                const double halfHeight = c.height * own.metrics.pixelsPerPoint / 2;
+                const bool inCover =
+                    std::abs(p.x + 0.5 - w / 2.0) < halfWidth && std::abs(p.y + 0.5 - h / 2.0) < halfHeight;
+                const Rgb expected = inCover ? rgb(Color{0, float(c.alpha), 0, 1}) : Rgb{0, 0, 0};
+                EXPECT_TRUE(near(own.pixel(p.x, p.y), expected)) << "at pixel (" << p.x << ", " << p.y << ")";
             }
+            tree.present();
         }
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
+    }
+}
+
+// A picture under a cover is made ready while it cannot be seen: decoded on the decoder's thread
+// after the frame is shown, then uploaded after a later one, so that the frame in which the cover
+// goes (the splash's outro over home) shows it with nothing left to decode or upload.
+TEST(RenderAhead, APictureUnderACoverIsReadyBeforeTheCoverGoes) {
+    for (const std::string driver : {"", "software"}) {
+        SCOPED_TRACE(driver.empty() ? "default renderer" : driver);
+        OWN_WINDOW(own, driver);
+        sdl::TreeRenderer tree(own.renderer);
+        Counted red = counted(100, 75, kRed);
+        auto stage = Group::create();
+        stage->insert(at(Image::create(red.bitmap, 200, 150), 240, 160));
+        auto cover = blueCover(false);
+        stage->insert(cover);
+
+        tree.draw(*stage, own.video, own.metrics);
+        EXPECT_EQ(tree.hidden().quads, 1u);
+        tree.present();
+        tree.finishDecodingAhead();
+        EXPECT_TRUE(red.bitmap->hasPixels()) << "decoded ahead";
+        tree.draw(*stage, own.video, own.metrics);
+        tree.present();
+        EXPECT_FALSE(red.bitmap->hasPixels()) << "uploaded after the frame, its pixels let go";
+
+        cover->removeSelf();
+        tree.draw(*stage, own.video, own.metrics);
+        EXPECT_TRUE(near(own.pixel(own.width / 2, own.height / 2), rgb(kRed)));
+        EXPECT_EQ(red.decodes->load(), 0) << "decoded on the drawing thread";
+        EXPECT_FALSE(red.bitmap->hasPixels()) << "decoded again to be shown";
+        tree.present();
     }
 }
 
