@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine {
 
 std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity& identity,
@@ -33,6 +37,14 @@ std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity
     auto window = module->createWindowBackend(options, identity, error);
     if (window && options.fixedClock) return std::make_unique<FixedClockBackend>(std::move(window));
     return window;
+}
+
+void returnLargeBlocksWhenFreed() {
+#if defined(__GLIBC__)
+    // A fixed threshold also stops glibc raising it past each large block freed, after which such
+    // blocks would be kept for reuse.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 
 std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppIdentity& identity,

@@ -40,6 +40,7 @@ std::string defaultAssetDir() {
 } // namespace
 
 int launch(const std::vector<std::string>& args) {
+    engine::returnLargeBlocksWhenFreed();
     const std::string program = args.empty() ? "nobbelo" : args[0];
     const std::string usage = engine::usage(program, appOptionsUsage());
     std::string error;
