@@ -340,6 +340,7 @@ void addPolygon(std::vector<SDL_Vertex>& out, const Polygon& p, double width, do
 // On a screen every recorded picture is drawn at once, so a cover's pixels may be decoded while
 // the list is walked; a list recorded for a capture that may never come decodes nothing for it.
 void TreeRenderer::draw(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
+    readyHiddenPictures();
     record(stage, video, m, true);
     run(nullptr, true);
 }
@@ -348,13 +349,14 @@ void TreeRenderer::record(const Group& stage, const VideoView& video, const Scre
     record(stage, video, m, false);
 }
 
-// After the frame is shown, one hidden picture whose pixels are in memory goes to the GPU, so that
-// the frame that uncovers it has nothing left to do; then, when none waits for its upload, the
-// decoder ahead is given the next one without pixels. One at a time keeps both a frame's extra
-// work (one upload) and the memory (the pixels of one picture not yet on the GPU) what drawing
-// them all at once would cost for one.
-void TreeRenderer::present() {
-    SDL_RenderPresent(renderer_);
+// Before a frame is drawn, one picture the last frame left out whose pixels are in memory goes to
+// the GPU, so that the frame that uncovers it has nothing left to do; then, when none waits for its
+// upload, the decoder ahead is given the next one without pixels. One at a time keeps both a
+// frame's extra work (one upload) and the memory (the pixels of one picture not yet on the GPU)
+// what drawing them all at once would cost for one. It is done as the next frame begins rather
+// than after the last one is shown, so that a run that ends (or a window that closes) waits for no
+// decode that nobody would see. The list's pictures are still kept by the last frame's walk.
+void TreeRenderer::readyHiddenPictures() {
     bool uploaded = false, waiting = false;
     for (const Bitmap* bitmap : toUpload_) {
         if (!bitmap->hasPixels()) continue; // only the drawing thread lets pixels go
@@ -558,6 +560,11 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
     const int y1 = std::min(outer.y + outer.h, int(std::ceil(shapeBox.yMax)));
     if (x1 <= x0 || y1 <= y0) return;
     const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+    // A pixel is drawn when its centre is inside: a mask scaled down to a dot (a circle that is
+    // about to open) shows nothing, though its layer still has a pixel. Its pictures are recorded
+    // all the same, so that they are decoded ahead while it cannot be seen.
+    const bool showsNoPixel = std::floor(shapeBox.xMax - 0.5) < std::ceil(shapeBox.xMin - 0.5) ||
+                              std::floor(shapeBox.yMax - 0.5) < std::ceil(shapeBox.yMin - 0.5);
     // The layer holds the box alone: its pixel (0, 0) is the box's top-left corner.
     const SDL_Rect whole{0, 0, box.w, box.h};
     const Affine toLayer = Affine::translate(-box.x, -box.y);
@@ -607,6 +614,7 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
         back.opens = opens;
         back.depth = inner;
         back.box = box;
+        back.showsNoPixel = showsNoPixel;
         back.vertex = vertices_.size();
         back.corners = m.corners;
         for (int i = 0; i < corners; ++i) {
@@ -627,6 +635,7 @@ void TreeRenderer::drawMasked(const DisplayObject& o, const Affine& t, double al
         Command back{Op::Staged};
         back.opens = opens;
         back.box = box;
+        back.showsNoPixel = showsNoPixel;
         commands_.push_back(back);
     }
 }
@@ -739,7 +748,7 @@ void TreeRenderer::hideCovered(std::size_t begin, std::size_t end, const SDL_Rec
         switch (c.op) {
         case Op::Composite:
         case Op::Staged:
-            if (covers.hides(boundsOf(c.box), clip)) {
+            if (c.showsNoPixel || covers.hides(boundsOf(c.box), clip)) {
                 hide(c.opens, i);
             } else {
                 // The layer's own drawing: after its bind and clear, before its mask and the bind back.

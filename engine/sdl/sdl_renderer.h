@@ -11,9 +11,10 @@
 //       a picture read from a file then lets its pixels go (a hit test decodes them again).
 //   [X] What lies wholly outside the screen (or a mask's layer box) is not drawn.
 //   [X] What a later opaque picture (or the video) hides wholly is left out of the list, masked
-//       layers with all they hold; its picture is neither decoded nor uploaded, and the screen is
-//       not cleared under a cover that holds all of it. Hidden pictures are decoded ahead, on one
-//       thread, after the frame is shown, and uploaded one a frame once decoded, so that the frame
+//       layers with all they hold, and so is a masked layer whose mask covers no pixel's centre (a
+//       mask scaled to a dot); its picture is neither decoded nor uploaded, and the screen is not
+//       cleared under a cover that holds all of it. Hidden pictures are decoded ahead, on one
+//       thread, from the next frame on, and uploaded one a frame once decoded, so that the frame
 //       that uncovers them has nothing left to do.
 //
 // Call flow: draw() walks the tree into a list of commands (record()) and runs it on the screen;
@@ -58,9 +59,7 @@ public:
     void draw(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
     // Walks the tree and the video view into the list that capture() runs, drawing nothing.
     void record(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
-    // Shows the frame, then readies a picture it left out for when it shows: one uploaded, the
-    // rest handed to the decoder ahead.
-    void present();
+    void present() { SDL_RenderPresent(renderer_); }
     // The last drawn frame, RGBA; black when nothing was drawn yet.
     std::shared_ptr<Bitmap> capture(int width, int height);
 
@@ -84,15 +83,16 @@ private:
     struct Command {
         Op op;
         Tex tex = Tex::None;
-        std::size_t depth = 0;    // Bind, Composite (the layer), MaskOnCpu
-        SDL_Rect box{};           // Bind: the clip; MaskOnCpu: the layer's pixels; Composite, Staged:
-                                  // where the layer goes on the target below
-        std::size_t vertex = 0;   // Quad, Composite: the first corner
-        std::uint8_t corners = 4; // Quad, Composite: a convex polygon, fanned from the first corner
-        bool turned = false;      // Quad: not upright on screen
-        bool cover = false;       // Quad: an upright picture at full alpha, opaque if its picture is
-        std::size_t opens = 0;    // Composite, Staged: the Bind that opens the layer
-        std::size_t kept = 0;     // with a bitmap: its place in kept_
+        std::size_t depth = 0;     // Bind, Composite (the layer), MaskOnCpu
+        SDL_Rect box{};            // Bind: the clip; MaskOnCpu: the layer's pixels; Composite, Staged:
+                                   // where the layer goes on the target below
+        std::size_t vertex = 0;    // Quad, Composite: the first corner
+        std::uint8_t corners = 4;  // Quad, Composite: a convex polygon, fanned from the first corner
+        bool turned = false;       // Quad: not upright on screen
+        bool cover = false;        // Quad: an upright picture at full alpha, opaque if its picture is
+        std::size_t opens = 0;     // Composite, Staged: the Bind that opens the layer
+        bool showsNoPixel = false; // Composite, Staged: the mask covers no pixel's centre
+        std::size_t kept = 0;      // with a bitmap: its place in kept_
         const Bitmap* bitmap = nullptr;
         RadialGradient gradient{}; // Tex::Gradient, with the box size below
         double width = 0, height = 0;
@@ -119,6 +119,7 @@ private:
     // Leaving out what is hidden.
     class Covers;
     void leaveOutHidden(bool decodeCovers);
+    void readyHiddenPictures();
     void hideCovered(std::size_t begin, std::size_t end, const SDL_Rect& clip, Covers& covers,
                      bool decodeCovers);
     void hide(std::size_t first, std::size_t last);

@@ -774,35 +774,66 @@ TEST(RenderClear, TheScreenIsClearedUnlessACoverHoldsAllOfIt) {
     }
 }
 
-// A picture under a cover is made ready while it cannot be seen: decoded on the decoder's thread
-// after the frame is shown, then uploaded after a later one, so that the frame in which the cover
-// goes (the splash's outro over home) shows it with nothing left to decode or upload.
-TEST(RenderAhead, APictureUnderACoverIsReadyBeforeTheCoverGoes) {
+// A picture that cannot be seen is made ready while it is hidden, from the frame after the one
+// that left it out: decoded on the decoder's thread, then uploaded as a later frame begins, so that
+// the frame that uncovers it (the splash's outro over home, its circle opening from a dot) shows it
+// with nothing left to decode or upload. A frame after which the run ends starts no decode.
+TEST(RenderAhead, AHiddenPictureIsReadyBeforeItShows) {
+    struct Hider {
+        const char* what;
+        // Puts the red picture on the stage, hidden; gives what uncovers it.
+        std::function<std::function<void()>(Group& stage, const std::shared_ptr<Image>& red)> hide;
+    };
+    const Hider hiders[] = {
+        {"under an opaque cover",
+         [](Group& stage, const std::shared_ptr<Image>& red) -> std::function<void()> {
+             stage.insert(red);
+             auto cover = blueCover(false);
+             stage.insert(cover);
+             return [cover] { cover->removeSelf(); };
+         }},
+        {"in a group whose mask is scaled to a dot between pixel centres",
+         [](Group& stage, const std::shared_ptr<Image>& red) -> std::function<void()> {
+             auto group = at(Group::create(), 240.1, 160.1);
+             red->x = red->y = 0;
+             group->insert(red);
+             group->mask = solid(40, 40, kWhite);
+             group->maskScaleX = group->maskScaleY = 0.001;
+             stage.insert(group);
+             return [group] { group->maskScaleX = group->maskScaleY = 4; };
+         }},
+    };
     for (const std::string driver : {"", "software"}) {
-        SCOPED_TRACE(driver.empty() ? "default renderer" : driver);
-        OWN_WINDOW(own, driver);
-        sdl::TreeRenderer tree(own.renderer);
-        Counted red = counted(100, 75, kRed);
-        auto stage = Group::create();
-        stage->insert(at(Image::create(red.bitmap, 200, 150), 240, 160));
-        auto cover = blueCover(false);
-        stage->insert(cover);
+        for (const Hider& hider : hiders) {
+            SCOPED_TRACE(std::string(driver.empty() ? "default renderer, " : "software, ") + hider.what);
+            OWN_WINDOW(own, driver);
+            sdl::TreeRenderer tree(own.renderer);
+            Counted red = counted(100, 75, kRed);
+            auto stage = Group::create();
+            const auto uncover = hider.hide(*stage, at(Image::create(red.bitmap, 200, 150), 240, 160));
 
-        tree.draw(*stage, own.video, own.metrics);
-        EXPECT_EQ(tree.hidden().quads, 1u);
-        tree.present();
-        tree.finishDecodingAhead();
-        EXPECT_TRUE(red.bitmap->hasPixels()) << "decoded ahead";
-        tree.draw(*stage, own.video, own.metrics);
-        tree.present();
-        EXPECT_FALSE(red.bitmap->hasPixels()) << "uploaded after the frame, its pixels let go";
+            tree.draw(*stage, own.video, own.metrics);
+            EXPECT_GE(tree.hidden().quads, 1u);
+            tree.present();
+            tree.finishDecodingAhead();
+            EXPECT_FALSE(red.bitmap->hasPixels()) << "decoded after the last frame";
+            tree.draw(*stage, own.video, own.metrics); // hands it to the decoder, then draws
+            tree.present();
+            tree.finishDecodingAhead();
+            EXPECT_TRUE(red.bitmap->hasPixels()) << "decoded ahead as the next frame began";
+            tree.draw(*stage, own.video, own.metrics); // finds its pixels in memory
+            tree.present();
+            tree.draw(*stage, own.video, own.metrics); // uploads it, then draws
+            tree.present();
+            EXPECT_FALSE(red.bitmap->hasPixels()) << "uploaded as a later frame began, its pixels let go";
 
-        cover->removeSelf();
-        tree.draw(*stage, own.video, own.metrics);
-        EXPECT_TRUE(near(own.pixel(own.width / 2, own.height / 2), rgb(kRed)));
-        EXPECT_EQ(red.decodes->load(), 0) << "decoded on the drawing thread";
-        EXPECT_FALSE(red.bitmap->hasPixels()) << "decoded again to be shown";
-        tree.present();
+            uncover();
+            tree.draw(*stage, own.video, own.metrics);
+            EXPECT_TRUE(near(own.pixel(own.width / 2, own.height / 2), rgb(kRed)));
+            EXPECT_EQ(red.decodes->load(), 0) << "decoded on the drawing thread";
+            EXPECT_FALSE(red.bitmap->hasPixels()) << "decoded again to be shown";
+            tree.present();
+        }
     }
 }
 
