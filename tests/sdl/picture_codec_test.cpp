@@ -130,7 +130,9 @@ int channelsOf(int colourType) {
 
 // Samples that vary from pixel to pixel and channel to channel, within the depth (and the palette).
 std::uint32_t sampleAt(const PngKind& k, int x, int y, int channel) {
-    std::uint32_t h = static_cast<std::uint32_t>(x * 73856093 ^ y * 19349663 ^ channel * 83492791);
+    // Unsigned, so that the products wrap instead of overflowing.
+    std::uint32_t h =
+        std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(channel) * 83492791u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
