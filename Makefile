@@ -48,9 +48,12 @@ sanitized: deps assets $(ASAN_BUILD)/CMakeCache.txt
 # crashed in its own tracer ("Tracer caught signal 11") after a test had passed. Heap blocks held only
 # through a dlopen'd library's thread-local variables are then not seen as reachable.
 ASAN_TEST_OPTIONS = detect_leaks=1:intercept_tls_get_addr=0
-test-asan: sanitized
+KEEP_LOADED = $(ASAN_BUILD)/keep_libraries_loaded.so
+$(KEEP_LOADED): scripts/keep_libraries_loaded.c $(ASAN_BUILD)/CMakeCache.txt
+	cc -shared -fPIC -O2 -o $@ $<
+test-asan: sanitized $(KEEP_LOADED)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
-	    ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
+	    LD_PRELOAD=$(abspath $(KEEP_LOADED)) ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any); fuzz-long gives
 # each FUZZ_LONG_SECONDS (ten minutes) instead.
