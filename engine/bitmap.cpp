@@ -1,5 +1,6 @@
 #include "engine/bitmap.h"
 
+#include "engine/byte_order.h"
 #include "engine/platform_module.h"
 
 #include <algorithm>
@@ -20,13 +21,6 @@ namespace {
 
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-std::uint32_t bigEndian(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | b[at + i];
-    return v;
-}
-
 bool isPng(std::span<const std::uint8_t> b) {
     return b.size() >= sizeof kPngSignature &&
            std::memcmp(b.data(), kPngSignature, sizeof kPngSignature) == 0;
@@ -39,7 +33,7 @@ bool isJpeg(std::span<const std::uint8_t> b) {
 std::optional<PictureSize> pngSize(std::span<const std::uint8_t> b) {
     // The signature, then the IHDR chunk: length, "IHDR", width, height.
     if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-    const std::uint32_t w = bigEndian(b, 16, 4), h = bigEndian(b, 20, 4);
+    const auto w = std::uint32_t(bigEndian(&b[16], 4)), h = std::uint32_t(bigEndian(&b[20], 4));
     if (w > INT_MAX || h > INT_MAX) return PictureSize{INT_MAX, INT_MAX};
     return PictureSize{static_cast<int>(w), static_cast<int>(h)};
 }
@@ -65,12 +59,12 @@ std::optional<PictureSize> jpegSize(std::span<const std::uint8_t> b) {
             continue;
         }
         if (marker == 0xd9 || marker == 0xda) return std::nullopt; // image data before any frame
-        const std::uint32_t length = bigEndian(b, at + 2, 2);
+        const auto length = std::uint32_t(bigEndian(&b[at + 2], 2));
         if (length < 2) return std::nullopt;
         if (isStartOfFrame(marker)) {
             if (length < 7 || at + 9 > b.size()) return std::nullopt;
-            return PictureSize{static_cast<int>(bigEndian(b, at + 7, 2)),
-                               static_cast<int>(bigEndian(b, at + 5, 2))};
+            return PictureSize{static_cast<int>(bigEndian(&b[at + 7], 2)),
+                               static_cast<int>(bigEndian(&b[at + 5], 2))};
         }
         at += 2 + length;
     }

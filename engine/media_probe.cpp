@@ -1,5 +1,6 @@
 #include "engine/media_probe.h"
 
+#include "engine/byte_order.h"
 #include "engine/mp3_header.h"
 #include "engine/platform_module.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 // More than any movie header of a song's video needs (the pack's are about 20 kB).
 constexpr std::uint64_t kMaxMovieHeader = 4 << 20;
-
-std::uint64_t bigEndian(const std::uint8_t* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 // One box of an ISO media file: its type and where its body lies.
 struct Box {

@@ -1,14 +1,12 @@
 #include "engine/mp3_header.h"
 
+#include "engine/byte_order.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace engine {
 namespace {
-
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 bool holds(std::span<const std::uint8_t> b, std::size_t from, std::size_t to, const char* text) {
     const std::size_t n = std::strlen(text);
@@ -45,8 +43,8 @@ std::optional<MediaInfo> mp3InfoFromHeader(std::span<const std::uint8_t> b) {
     const std::size_t tag = at + 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
     if (tag + 12 > b.size()) return std::nullopt;
     if (std::memcmp(&b[tag], "Xing", 4) != 0 && std::memcmp(&b[tag], "Info", 4) != 0) return std::nullopt;
-    if (!(bigEndian32(&b[tag + 4]) & 1)) return std::nullopt; // no frame count
-    const std::uint32_t frames = bigEndian32(&b[tag + 8]);
+    if (!(bigEndian(&b[tag + 4], 4) & 1)) return std::nullopt; // no frame count
+    const auto frames = std::uint32_t(bigEndian(&b[tag + 8], 4));
     if (frames == 0) return std::nullopt;
     MediaInfo info;
     info.hasAudio = true;
