@@ -4,8 +4,8 @@
 
 namespace app {
 
-App::App(engine::Runtime& rt, AppConfig config, Pelko& pelko)
-    : rt_(rt), config_(std::move(config)), logger_(rt.trace()), pelko_(pelko),
+App::App(engine::Runtime& rt, AppConfig config, Pelko& pelko, RunConstants& constants)
+    : rt_(rt), config_(std::move(config)), logger_(rt.trace()), pelko_(pelko), constants_(constants),
       letterbox_(std::make_unique<Letterbox>(*this)) {}
 
 App::~App() {

@@ -1,9 +1,11 @@
 // The app on a runtime: the app's one random generator, its logger, the frame-sequence stepper, the
 // module registry, the reload capture, the scene-change announcement, the letterbox, and the
-// namespace record `pelko` it is handed. Every scene and service is given the App by reference; there are no
-// globals, so a test can make one app after another.
+// namespace record `pelko` it is handed, with the record's constants of the run. Every scene and
+// service is given the App by reference; there are no globals, so a test can make one app after
+// another.
 //
-// The App is the bottom of the app: it knows the namespace record by name only. The start-up layer
+// The App is the bottom of the app: it knows the namespace record by name only, and its constants
+// as their own type (the record's part that the layers below the HUD read). The start-up layer
 // (app/startup: AppRoot) owns the record and the App, and runs start-up over both; the first frame
 // then shows "SceneLanguage" or "home". The runtime must outlive the App.
 #pragma once
@@ -12,6 +14,7 @@
 #include "app/frame/logger.h"
 #include "app/frame/modules.h"
 #include "app/frame/random.h"
+#include "app/frame/run_constants.h"
 #include "engine/listeners.h"
 #include "engine/runtime.h"
 
@@ -27,7 +30,9 @@ class Letterbox;
 
 class App {
 public:
-    App(engine::Runtime& rt, AppConfig config, Pelko& pelko);
+    // `constants` is the record's own part (Pelko derives from RunConstants), which the App cannot
+    // see through the name alone.
+    App(engine::Runtime& rt, AppConfig config, Pelko& pelko, RunConstants& constants);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -38,6 +43,7 @@ public:
 
     engine::Runtime& rt() { return rt_; }
     Pelko& pelko() { return pelko_; }
+    RunConstants& constants() { return constants_; }
     const AppConfig& config() const { return config_; }
     Random& random() { return random_; }
     Logger& logger() { return logger_; }
@@ -69,6 +75,7 @@ private:
     engine::ListenerList<const std::string&> sceneChanges_;
     JobContext jobs_;
     Pelko& pelko_;
+    RunConstants& constants_;
     std::unique_ptr<Letterbox> letterbox_; // its frame listener is one of the app's jobs
 };
 

@@ -1,8 +1,8 @@
 #include "app/hud/hud_bubbles.h"
 
 #include "app/frame/app.h"
+#include "app/frame/run_constants.h"
 #include "app/frame/utilities.h"
-#include "app/startup/pelko.h"
 
 #include <cmath>
 
@@ -22,7 +22,7 @@ void Bubbles::hide() {
 }
 
 void Bubbles::spawn() {
-    const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
+    const ScreenBounds& screen = app_.constants().SCREEN_BOUNDS;
     const int xMin = static_cast<int>(std::ceil(screen.xMin)),
               xMax = static_cast<int>(std::floor(screen.xMax));
     int x = app_.random().between(xMin, xMax);
@@ -47,7 +47,7 @@ void Bubbles::spawnBubble(double x0, double y0) {
     bubble->y = y0;
     bubble->alpha = 0.8;
     bubble->xScale = bubble->yScale = s;
-    const double rise = app_.pelko().SCREEN_BOUNDS.height + 100;
+    const double rise = app_.constants().SCREEN_BOUNDS.height + 100;
     const engine::DisplayRef ref = bubble;
     startSequence(app_, riseTime,
                   {.onUpdate =

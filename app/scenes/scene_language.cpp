@@ -1,8 +1,8 @@
 #include "app/scenes/scene_language.h"
 
 #include "app/frame/app.h"
+#include "app/frame/run_constants.h"
 #include "app/prefabs/language/language_container.h"
-#include "app/startup/pelko.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ void SceneLanguage::show(engine::Phase phase) {
 }
 
 void SceneLanguage::place() {
-    const ScreenBounds& b = app().pelko().SCREEN_BOUNDS;
+    const ScreenBounds& b = app().constants().SCREEN_BOUNDS;
     container_->x = b.xMin + b.width / 2;
     container_->y = b.yMin + b.height / 2;
     container_->fitOverlayToScreen();

@@ -3,7 +3,6 @@
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
 #include "app/services/buttonmanager.h"
-#include "app/startup/pelko.h"
 
 namespace app::services {
 
@@ -40,7 +39,7 @@ std::shared_ptr<Button> ButtonFactory::newButton(const engine::DisplayPtr& graph
 void ButtonFactory::setGraphic(const std::shared_ptr<Button>& button, const engine::DisplayPtr& graphic,
                                const engine::DisplayPtr& boundsObject) {
     if (!button) return;
-    if (app_.pelko().buttonmanager) app_.pelko().buttonmanager->removeEventListener(button);
+    buttons_.removeEventListener(button);
     removeViewFromParent(button->gfx);
     removeViewFromParent(button->hitbox);
     button->gfx = graphic;

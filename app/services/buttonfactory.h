@@ -13,6 +13,8 @@ class App;
 
 namespace services {
 
+class ButtonManager;
+
 class Button : public engine::Group {
 public:
     struct Key {
@@ -27,7 +29,8 @@ public:
 
 class ButtonFactory {
 public:
-    explicit ButtonFactory(App& app) : app_(app) {}
+    // The button manager outlives the factory.
+    ButtonFactory(App& app, ButtonManager& buttons) : app_(app), buttons_(buttons) {}
 
     // A new group on the stage (the caller moves it where it belongs) with the graphic at its own
     // position inside, and a hit box covering the graphic exactly.
@@ -40,6 +43,7 @@ public:
 
 private:
     App& app_;
+    ButtonManager& buttons_;
 };
 
 } // namespace services

@@ -1,9 +1,7 @@
 #include "app/services/buttonmanager.h"
 
-#include "app/frame/app.h"
 #include "app/services/math.h"
 #include "app/services/touchmanager.h"
-#include "app/startup/pelko.h"
 #include "engine/errors.h"
 
 namespace app::services {
@@ -26,22 +24,13 @@ const char* toString(ButtonPhase phase) {
     return "?";
 }
 
-namespace {
-
-TouchManager& touchManagerOf(App& app) {
-    if (!app.pelko().touchmanager) throw engine::ProgrammingError("buttonmanager: no touch manager yet");
-    return *app.pelko().touchmanager;
-}
-
-} // namespace
-
 void ButtonManager::addEventListener(const std::shared_ptr<Button>& button, ButtonHandler handler) {
     if (!button || !button->hitbox) throw engine::ProgrammingError("buttonmanager: not a button");
     std::erase_if(registry_, [](const auto& kv) { return kv.first.expired(); });
     registry_.insert_or_assign(
         button->hitbox, Entry{std::make_shared<const ButtonHandler>(std::move(handler)), false, button});
-    touchManagerOf(app_).addEventListener(
-        button->hitbox, lifetime_.guard([this](engine::TouchEvent& e) { return onTouch(e); }));
+    touches_.addEventListener(button->hitbox,
+                              lifetime_.guard([this](engine::TouchEvent& e) { return onTouch(e); }));
 }
 
 void ButtonManager::removeEventListener(const std::shared_ptr<Button>& button, const ButtonHandler&) {
@@ -49,7 +38,7 @@ void ButtonManager::removeEventListener(const std::shared_ptr<Button>& button, c
     auto it = registry_.find(button->hitbox);
     if (it == registry_.end()) return;
     registry_.erase(it);
-    touchManagerOf(app_).removeEventListener(button->hitbox);
+    touches_.removeEventListener(button->hitbox);
 }
 
 bool ButtonManager::onTouch(engine::TouchEvent& e) {
@@ -74,7 +63,7 @@ bool ButtonManager::onTouch(engine::TouchEvent& e) {
     };
 
     if (e.phase == TouchPhase::Began) {
-        touchManagerOf(app_).setFocus(hitbox, e.id);
+        touches_.setFocus(hitbox, e.id);
         return report(ButtonPhase::Pressed); // the press leaves pressed-inside false
     }
     if (!e.isFocused) return false; // began elsewhere and slid over the button, or lifted over it
@@ -91,7 +80,7 @@ bool ButtonManager::onTouch(engine::TouchEvent& e) {
         return false;
     }
     entry.pressedInside = false;
-    touchManagerOf(app_).removeFocus(hitbox, e.id);
+    touches_.removeFocus(hitbox, e.id);
     return report(inside ? ButtonPhase::ReleasedIn : ButtonPhase::ReleasedOut);
 }
 

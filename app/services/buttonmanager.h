@@ -17,11 +17,9 @@
 #include <map>
 #include <memory>
 
-namespace app {
+namespace app::services {
 
-class App;
-
-namespace services {
+class TouchManager;
 
 enum class ButtonPhase { Pressed, MovedIn, MovedOut, ReleasedIn, ReleasedOut };
 // "pressed", "movedIn", "movedOut", "releasedIn", "releasedOut".
@@ -40,7 +38,8 @@ using ButtonHandler = std::function<bool(ButtonEvent&)>;
 
 class ButtonManager {
 public:
-    explicit ButtonManager(App& app) : app_(app) {}
+    // The touch manager outlives the button manager.
+    explicit ButtonManager(TouchManager& touches) : touches_(touches) {}
     ButtonManager(const ButtonManager&) = delete;
     ButtonManager& operator=(const ButtonManager&) = delete;
 
@@ -57,10 +56,9 @@ private:
     };
     bool onTouch(engine::TouchEvent& e);
 
-    App& app_;
+    TouchManager& touches_;
     std::map<engine::DisplayRef, Entry, std::owner_less<engine::DisplayRef>> registry_; // by hit box
     engine::Lifetime lifetime_;
 };
 
-} // namespace services
-} // namespace app
+} // namespace app::services

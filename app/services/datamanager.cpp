@@ -4,7 +4,6 @@
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/services/datamanager_links.h"
-#include "app/startup/pelko.h"
 
 #include <algorithm>
 
@@ -71,7 +70,7 @@ void DataManager::openSkorvelPageInAppStore(std::function<void()> callback) {
     throughGate(
         [this] {
             PRINT(app_, "SUCEEDED!!!!!!!!!!!!!");
-            const Pelko& p = app_.pelko();
+            const RunConstants& p = app_.constants();
             if (const auto url = storeAddress(p.PLATFORM, p.LANGUAGE)) app_.rt().openURL(*url);
         },
         std::move(callback));
@@ -80,7 +79,7 @@ void DataManager::openSkorvelPageInAppStore(std::function<void()> callback) {
 void DataManager::openSkorvelWebsite(std::function<void()> callback) {
     throughGate(
         [this] {
-            if (const auto url = websiteAddress(app_.pelko().LANGUAGE)) app_.rt().openURL(*url);
+            if (const auto url = websiteAddress(app_.constants().LANGUAGE)) app_.rt().openURL(*url);
         },
         std::move(callback));
 }

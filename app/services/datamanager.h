@@ -62,7 +62,7 @@ public:
     void setDeviceToken(const std::string& token);
     std::optional<std::string> getDeviceToken() const;
 
-    // Behind the gate: Skorvel's store page for pelko.PLATFORM and pelko.LANGUAGE, or its web site.
+    // Behind the gate: Skorvel's store page for the run's PLATFORM and LANGUAGE, or its web site.
     // The callback runs once the gate has closed, passed or not.
     void openSkorvelPageInAppStore(std::function<void()> callback = nullptr);
     void openSkorvelWebsite(std::function<void()> callback = nullptr);

@@ -3,7 +3,6 @@
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "app/frame/utilities.h"
-#include "app/startup/pelko.h"
 
 namespace app::services {
 
@@ -36,7 +35,7 @@ std::string SoundManager::soundPath(const std::string& name, const std::string& 
 }
 
 std::string SoundManager::soundPath(const std::string& name) const {
-    return soundPath(name, app_.pelko().LANGUAGE);
+    return soundPath(name, app_.constants().LANGUAGE);
 }
 
 engine::SoundHandle SoundManager::loadSound(const std::string& name) {

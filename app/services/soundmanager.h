@@ -64,7 +64,7 @@ public:
     // "dolphin_home_welcome" in "dk" -> "sounds_dk/dk_dolphin_home_welcome.mp3". One sub-folder may
     // come first ("speech/hello" -> "sounds_dk/speech/dk_hello.mp3").
     static std::string soundPath(const std::string& name, const std::string& language);
-    // With pelko.LANGUAGE as it is now.
+    // With the run's LANGUAGE as it is now.
     std::string soundPath(const std::string& name) const;
 
     // Null when the file cannot be loaded.

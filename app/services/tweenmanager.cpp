@@ -2,7 +2,6 @@
 
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
-#include "app/startup/pelko.h"
 
 namespace app::services {
 
@@ -31,7 +30,7 @@ void TweenManager::onFrame() {
         default_.update(elapsed);
         if (!paused_) {
             g_.update(elapsed);
-            gs_.update(elapsed / app_.pelko().gameSpeedModifier);
+            gs_.update(elapsed / app_.constants().gameSpeedModifier);
         }
     }
     lastFrame_ = now; // also when nothing moved: a quiet period is never applied afterwards

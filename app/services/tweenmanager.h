@@ -1,6 +1,6 @@
 // The tween manager `fluxTweenManager`: the app's three tween groups, advanced once per frame from
 // one clock. The default group always moves; "g" and "gs" stand still while the manager is paused,
-// and "gs" runs at the game speed (its elapsed time divided by pelko's gameSpeedModifier).
+// and "gs" runs at the game speed (its elapsed time divided by the run's gameSpeedModifier).
 //
 // Clients count their tweens in and out with updateActiveTweensCount; while the count is 0 nothing
 // is advanced, and the time that passes then is never applied afterwards: the first advance after

@@ -4,7 +4,7 @@
 
 namespace app {
 
-AppRoot::AppRoot(engine::Runtime& rt, AppConfig config) : app_(rt, std::move(config), pelko_) {
+AppRoot::AppRoot(engine::Runtime& rt, AppConfig config) : app_(rt, std::move(config), pelko_, pelko_) {
     startUp(app_);
 }
 

@@ -1,10 +1,12 @@
-// The app-wide namespace record `pelko`: the constants of the run and the shared services, filled
-// by start-up in the order of its steps (the order of the fields below) and never emptied while the
-// app lives. Services are destroyed in the reverse order, the HUD first. Every module reaches it as
-// app.pelko(); the start-up layer (AppRoot) owns it.
+// The app-wide namespace record `pelko`: the constants of the run (app/frame/run_constants.h) and
+// the shared services, filled by start-up in the order of its steps (the order of the fields below)
+// and never emptied while the app lives. Services are destroyed in the reverse order, the HUD
+// first. The layers above the services reach it as app.pelko(); the start-up layer (AppRoot) owns
+// it. A service is handed the peers it uses when it is made, and never reads the record.
 #pragma once
+#include "app/frame/run_constants.h"
+
 #include <memory>
-#include <string>
 
 namespace app {
 
@@ -22,22 +24,11 @@ namespace hud {
 class Hud;
 } // namespace hud
 
-// The visible screen in content points, margins included (the screen origin is 0 or negative).
-struct ScreenBounds {
-    double xMin = 0, xMax = 480, yMin = 0, yMax = 320;
-    double width = 480, height = 320;
-};
-
-struct Pelko {
+struct Pelko : RunConstants {
     Pelko();
     ~Pelko(); // where every service is a complete type
     Pelko(const Pelko&) = delete;
     Pelko& operator=(const Pelko&) = delete;
-
-    std::string APP_LANGUAGE; // the configured language, "all" or a code; never changes
-    std::string LANGUAGE;     // the language in force; the chosen code once initLanguageGlobals ran
-    ScreenBounds SCREEN_BOUNDS;
-    std::string PLATFORM; // "android" or "ios"
 
     // Language-independent services, made before the first frame.
     std::unique_ptr<services::Math> math;
@@ -46,7 +37,6 @@ struct Pelko {
     std::unique_ptr<services::BitmapFont> font;
     std::unique_ptr<services::ButtonFactory> buttonfactory;
     std::unique_ptr<services::TweenManager> fluxTweenManager;
-    double gameSpeedModifier = 1; // divides the elapsed time of the tween manager's "gs" group
 
     // Made by initLanguageGlobals, once the language is known; absent until then.
     std::unique_ptr<services::SoundManager> soundmanager;

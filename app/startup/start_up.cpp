@@ -85,41 +85,41 @@ void onSystemEvent(App& app, const engine::SystemEvent& e) {
 
 } // namespace
 
+// What start-up makes available without a step of its own: the record (AppRoot holds it), JSON
+// (engine::Json), easings (engine::easing) and named events (engine::Event), which every module has
+// through the engine's headers, and the logger (PRINT, logger.h), which flushes every line.
 void startUp(App& app) {
     engine::Runtime& rt = app.rt();
     Pelko& p = app.pelko();
-    // 1. The status bar stays hidden; the scene manager learns the app's scenes.
+    // The status bar stays hidden; the scene manager learns the app's scenes.
     rt.hideStatusBar();
     registerAppScenes(app);
-    // 2, 3. The namespace (AppRoot holds it) and the configured language.
+    // The configured language.
     p.APP_LANGUAGE = app.config().language;
     p.LANGUAGE = p.APP_LANGUAGE;
-    // 4. The visible screen, margins included; again whenever the window changes its size, before
-    //    anything else hears of it.
+    // The visible screen, margins included; again whenever the window changes its size, before
+    // anything else hears of it.
     p.SCREEN_BOUNDS = screenBounds(rt.screen());
     addEventListener(app, &app.jobs(), appWide, "resize", listener([&app](const engine::Event&) {
                          app.pelko().SCREEN_BOUNDS = screenBounds(app.rt().screen());
                      }));
-    // 5. JSON (engine::Json), easings (engine::easing) and named events (engine::Event) are the
-    //    engine's, available to every module through its headers.
-    // 6. "android" on Android, "ios" everywhere else.
+    // "android" on Android, "ios" everywhere else.
     p.PLATFORM = rt.platformName() == "Android" ? "android" : "ios";
-    // 7. The language-independent services.
+    // The language-independent services, each handed the peers it uses.
     p.math = std::make_unique<services::Math>(app);
     p.touchmanager = std::make_unique<services::TouchManager>(app);
-    p.buttonmanager = std::make_unique<services::ButtonManager>(app);
+    p.buttonmanager = std::make_unique<services::ButtonManager>(*p.touchmanager);
     p.font = std::make_unique<services::BitmapFont>(app);
-    p.buttonfactory = std::make_unique<services::ButtonFactory>(app);
+    p.buttonfactory = std::make_unique<services::ButtonFactory>(app, *p.buttonmanager);
     p.fluxTweenManager = std::make_unique<services::TweenManager>(app);
     p.gameSpeedModifier = 1;
-    // 8. The frame-sequence stepper, on the frame tick for the whole run.
+    // The frame-sequence stepper, on the frame tick for the whole run.
     addEventListener(app, &app.jobs(), appWide, "enterFrame",
                      listener([&app](const engine::FrameEvent&) { app.sequences().step(); }));
-    // 9. The logger is PRINT (logger.h); every line is flushed as it is written.
-    // 10. The first-frame step: a 0 ms timer runs on the first frame.
+    // The first-frame step: a 0 ms timer runs on the first frame.
     startTimer(
         app, 0, [&app] { firstFrame(app); }, 1, &app.jobs());
-    // 11. Low memory and system events.
+    // Low memory and system events.
     addEventListener(app, &app.jobs(), appWide, "memoryWarning", listener([&app] { onMemoryWarning(app); }));
     addEventListener(app, &app.jobs(), appWide, "system",
                      listener([&app](const engine::SystemEvent& e) { onSystemEvent(app, e); }));

@@ -75,15 +75,6 @@ public:
         config.language = "all"; // no HUD: nothing else registers touches
         config.seed = 7;
         root_ = std::make_unique<app::AppRoot>(sim_.rt(), config);
-        using namespace app::services;
-        app::Pelko& p = root_->app().pelko();
-        // Start-up makes them; made here as well while it does not.
-        if (!p.math) p.math = std::make_unique<Math>(root_->app());
-        if (!p.touchmanager) p.touchmanager = std::make_unique<TouchManager>(root_->app());
-        if (!p.buttonmanager) p.buttonmanager = std::make_unique<ButtonManager>(root_->app());
-        if (!p.font) p.font = std::make_unique<BitmapFont>(root_->app());
-        if (!p.buttonfactory) p.buttonfactory = std::make_unique<ButtonFactory>(root_->app());
-        if (!p.fluxTweenManager) p.fluxTweenManager = std::make_unique<TweenManager>(root_->app());
         frames(1); // the first frame's scene
         app::registerScene<Blank>(root_->app(), "core_blank");
         app::gotoScene(root_->app(), "core_blank");

@@ -1,7 +1,7 @@
 #include "app/games/memory/memory_rules.h"
 
 #include "app/frame/app_config.h"
-#include "app/startup/pelko.h"
+#include "app/frame/run_constants.h"
 
 namespace app::memory {
 

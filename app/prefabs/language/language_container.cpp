@@ -4,8 +4,8 @@
 #include "app/components/flux_tween.h"
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
+#include "app/frame/run_constants.h"
 #include "app/prefabs/language/language_button.h"
-#include "app/startup/pelko.h"
 
 namespace app::prefabs {
 
@@ -27,7 +27,7 @@ std::shared_ptr<LanguageContainer> LanguageContainer::create(App& app, const eng
 void LanguageContainer::build() {
     Body& body = *Body::create(*this);
     FluxTween& tween = *FluxTween::create(*this);
-    const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
+    const ScreenBounds& screen = app().constants().SCREEN_BOUNDS;
 
     body.addImage("bg", "images/language/song-select-background.jpg", 709, 386);
     const struct {
@@ -55,7 +55,7 @@ void LanguageContainer::build() {
 }
 
 void LanguageContainer::fitOverlayToScreen() {
-    const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
+    const ScreenBounds& screen = app().constants().SCREEN_BOUNDS;
     if (auto overlay = body()->getChild("overlay")) {
         overlay->setWidth(screen.width);
         overlay->setHeight(screen.height);
