@@ -1,6 +1,7 @@
 // The app's configuration, as data: the display configuration the platform reads and the app
 // configuration start-up reads. Nothing else in the app hard-codes these values.
 #pragma once
+#include "app/frame/version.h"
 #include "engine/backend.h"
 #include "engine/geometry.h"
 
@@ -18,7 +19,7 @@ struct DisplayConfig {
     int fps = 60;
     std::vector<std::string> iosNotificationKinds = {"badge", "sound", "alert"};
     std::string appName = "Nobbelo";
-    std::string version = "1.1.1";
+    std::string version = kVersion;
     std::string buildMode = "release";
 };
 inline const DisplayConfig kDisplayConfig;

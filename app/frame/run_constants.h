@@ -14,10 +14,10 @@ struct ScreenBounds {
 };
 
 struct RunConstants {
-    std::string APP_LANGUAGE; // the configured language, "all" or a code; never changes
-    std::string LANGUAGE;     // the language in force; the chosen code once initLanguageGlobals ran
-    ScreenBounds SCREEN_BOUNDS; // computed again whenever the window changes its size
-    std::string PLATFORM;       // "android" or "ios"
+    std::string APP_LANGUAGE;     // the configured language, "all" or a code; never changes
+    std::string LANGUAGE;         // the language in force; the chosen code once initLanguageGlobals ran
+    ScreenBounds SCREEN_BOUNDS;   // computed again whenever the window changes its size
+    std::string PLATFORM;         // "android" or "ios"
     double gameSpeedModifier = 1; // divides the elapsed time of the tween manager's "gs" group
 };
 

@@ -69,7 +69,7 @@ void DataManager::openSkorvelPageInAppStore(std::function<void()> callback) {
     LOG_FUNCTION;
     throughGate(
         [this] {
-            PRINT(app_, "SUCEEDED!!!!!!!!!!!!!");
+            PRINT(app_, "SUCEEDED!!!!!!!!!!!!!"); // spelled as the log has always had it
             const RunConstants& p = app_.constants();
             if (const auto url = storeAddress(p.PLATFORM, p.LANGUAGE)) app_.rt().openURL(*url);
         },

@@ -116,6 +116,7 @@ PlayAndForget SoundManager::playAndForget(engine::SoundHandle sound, bool owned,
 void SoundManager::stopChannel(const ChannelInfoPtr& channelInfo, std::optional<bool> runCallback) {
     LOG_FUNCTION;
     if (!channelInfo) {
+        // The log lines keep their first spelling: what reads the log looks for them as they are.
         PRINT(app_,
               "YOU MUST PROVIDE A CHANNELINFO!!!! This is the second resturned value from loadPlayDispose");
         return;

@@ -51,6 +51,7 @@ public:
     void removeFocus(const engine::DisplayPtr& object = nullptr,
                      std::optional<engine::TouchId> id = std::nullopt);
     int getNumberOfListeners() const;
+    // Spelled so since the app's first version: its callers know it by this name.
     bool hasEventLister(const engine::DisplayPtr& object) const;
     // The next touch to begin is accepted whatever is still held; focus entries stay. Every scene
     // change does it.

@@ -60,7 +60,7 @@ int launch(const std::vector<std::string>& args) {
         return 0;
     }
     if (options->version) {
-        std::printf("nobbelo %s\n", NOBBELO_VERSION);
+        std::printf("nobbelo %s\n", kDisplayConfig.version.c_str());
         return 0;
     }
 

@@ -1,9 +1,11 @@
 // The real platform: a window with the app's content area letterboxed into its drawable pixels,
 // the display tree drawn by SDL_Renderer, the mouse, fingers and keys as input, SDL's system events.
-//   [X] Window: titled with the app's name, resizable, high-DPI aware, --window WxH, --fullscreen, F11
-//   toggles, never in --kiosk. [X] Drawing: hardware renderer with vsync, software renderer as the fallback.
-//   [X] Clock: SDL's milliseconds since the backend started; ~60 fps when vsync does not pace. [X] Input: see
-//   sdl_input.h. [X] System: SDL's platform name, the desktop reports itself as the simulator unless
+//   [X] Window: titled with the app's name, resizable, high-DPI aware, --window WxH, --fullscreen,
+//       F11 toggles, never in --kiosk.
+//   [X] Drawing: hardware renderer with vsync, software renderer as the fallback.
+//   [X] Clock: SDL's milliseconds since the backend started; ~60 fps when vsync does not pace.
+//   [X] Input: see sdl_input.h.
+//   [X] System: SDL's platform name, the desktop reports itself as the simulator unless
 //       options.touchDevice says otherwise, SDL_OpenURL.
 #pragma once
 #include "engine/backend.h"
