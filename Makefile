@@ -2,10 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan fuzz fuzz-long soak bench bench-peer format format-check clean
+.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan test-tsan fuzz fuzz-long soak bench bench-peer format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -23,8 +24,8 @@ run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)
 
 # Everything CI runs: the format check, the gcc build's whole suite, the suite again under
-# AddressSanitizer and UBSan, the fuzzers.
-test: format-check test-gcc test-asan fuzz
+# AddressSanitizer and UBSan, the threads' tests under ThreadSanitizer, the fuzzers.
+test: format-check test-gcc test-asan test-tsan fuzz
 
 test-gcc: assets
 	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
@@ -54,6 +55,25 @@ $(KEEP_LOADED): scripts/keep_libraries_loaded.c $(ASAN_BUILD)/CMakeCache.txt
 test-asan: sanitized $(KEEP_LOADED)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=$(ASAN_TEST_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	    LD_PRELOAD=$(abspath $(KEEP_LOADED)) ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the tests whose work crosses threads: the picture decoder ahead of the
+# window, the video decoder, the audio and video completions handed to the main thread, the script
+# reader, and the sing-along in a window (the app with all of them at once, on the pack). A clang
+# build of its own, of the two test binaries that hold those cases; scripts/tsan.supp names what
+# it cannot see into. TSAN_ENGINE_CASES and TSAN_SDL_CASES are the cases (gtest filters).
+TSAN_ENGINE_CASES ?= DecodeAhead.*:Audio.*:Video.*:StreamedScript.*
+TSAN_SDL_CASES ?= SdlAudioTest.*:SdlVideoTest.*:MediaDecoderTest.*:MediaClockTest.*:RenderAhead.*:RenderVideo.*:*RenderTest.APictureUnderAnOpaqueCover*:FixedClock.*:SingWindowTest.*
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+$(TSAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DNOBBELO_WERROR=ON -DNOBBELO_BENCH=OFF \
+	    -DNOBBELO_ASSETGEN=OFF -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+	    -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
+
+test-tsan: assets $(TSAN_BUILD)/CMakeCache.txt
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests sdl_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	    NOBBELO_TEST_ASSETS=$(CURDIR)/tests/fixtures ../scripts/with-display.sh sh -c \
+	    'tests/engine_tests --gtest_filter="$(TSAN_ENGINE_CASES)" && tests/sdl/sdl_tests --gtest_filter="$(TSAN_SDL_CASES)"'
 
 # Each fuzz target runs briefly on its seed corpus (fuzz/corpus/<name>/, if any); fuzz-long gives
 # each FUZZ_LONG_SECONDS (ten minutes) instead.
@@ -119,7 +139,7 @@ format-check: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
 
 # The desktop package: build/nobbelo_<version>_<arch>.deb (CPack's DEB generator) with the
 # binary, the pack, the launcher entry and icons, the metainfo and the man page.
