@@ -2,11 +2,10 @@
 
 #include "engine/drawn_tree.h"
 #include "engine/errors.h"
+#include "engine/platform_process.h"
 #include "engine/tween_group.h"
 
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
 
 namespace engine {
 
@@ -194,10 +193,7 @@ void Runtime::openURL(const std::string& url) {
 }
 
 double Runtime::memoryInUseKB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    if (!(statm >> pages >> resident)) return 0;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+    return process::memoryInUseKB();
 }
 
 void Runtime::releaseUnusedMemory() {
