@@ -313,17 +313,22 @@ void Runtime::quit(int exitCode) {
     if (!quit_) quit_ = exitCode;
 }
 
-int Runtime::run() {
-    while (!quit_) {
-        if (config_.durationMs && now() >= *config_.durationMs) break;
-        try {
-            step();
-        } catch (const std::exception& e) {
-            reportError(e.what());
-        }
-        if (!quit_) backend_->waitForNextFrame();
+std::optional<int> Runtime::runFrame() {
+    if (quit_) return quit_;
+    if (config_.durationMs && now() >= *config_.durationMs) return 0;
+    try {
+        step();
+    } catch (const std::exception& e) {
+        reportError(e.what());
     }
-    return quit_.value_or(0);
+    return quit_;
+}
+
+int Runtime::run() {
+    for (;;) {
+        if (const std::optional<int> code = runFrame()) return *code;
+        backend_->waitForNextFrame();
+    }
 }
 
 void Runtime::advance(double ms) {

@@ -56,7 +56,8 @@ void LineReader::State::readAll() {
             whole.push_back(partial.substr(0, end));
         if (whole.empty()) continue;
         const std::lock_guard lock(mutex);
-        lines.insert(lines.end(), std::make_move_iterator(whole.begin()), std::make_move_iterator(whole.end()));
+        lines.insert(lines.end(), std::make_move_iterator(whole.begin()),
+                     std::make_move_iterator(whole.end()));
         arrived.notify_all();
     }
     const std::lock_guard lock(mutex);
