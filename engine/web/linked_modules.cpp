@@ -25,7 +25,8 @@ namespace {
 
 class LinkedPictureModule final : public PlatformModule {
 public:
-    std::unique_ptr<Backend> createWindowBackend(const Options&, const AppIdentity&, std::string& error) override {
+    std::unique_ptr<Backend> createWindowBackend(const Options&, const AppIdentity&,
+                                                 std::string& error) override {
         error = "no window in this build (--headless runs without one)";
         return nullptr;
     }
@@ -35,8 +36,8 @@ public:
                        PixelBuffer& rgba) override {
         if (bytes.size() > INT_MAX) return false;
         int channels = 0;
-        stbi_uc* pixels =
-            stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+        stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                                &channels, 4);
         if (!pixels) return false;
         const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
         rgba = PixelBuffer(pixels, size, std::shared_ptr<void>(pixels, [](void* p) { stbi_image_free(p); }));
