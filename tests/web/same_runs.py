@@ -1,7 +1,8 @@
 """The WebAssembly app is the native app: the same input gives the same output.
 
     same_runs.py NATIVE WEB ASSETS WORKDIR tour SCRIPT
-        the script (--language all, seed 7) on both: the same trace, line for line.
+        the script (--language all, seed 7; then in Dutch with another window size, the
+        simulator, a kiosk and a duration) on both: the same trace, line for line.
     same_runs.py NATIVE WEB ASSETS WORKDIR toddler --seeds 1,2,3 --events N
         a toddler of tests/e2e/players/soak_player.py plays each seed's run by sight on the native
         app, which records its input; then each recorded script plays on both in every language:
@@ -35,22 +36,23 @@ def run(binary, args, stdin=None):
     return subprocess.run([binary] + args, input=stdin, capture_output=True, text=True, timeout=3600)
 
 
-def trace_of(binary, assets, script, seed, language, out):
+def trace_of(binary, assets, script, seed, language, out, extra):
     documents = out + ".documents"
     shutil.rmtree(documents, ignore_errors=True)  # a fresh start: no settings of an earlier run
     result = run(binary, ["--headless", "--assets", assets, "--seed", str(seed), "--language", language,
-                          "--script", script, "--trace", out, "--documents", documents])
+                          "--script", script, "--trace", out, "--documents", documents] + extra)
     with open(out) as f:
         lines = [MEMORY.sub(r"\1N", line) for line in f]
     return result.returncode, lines
 
 
-def same_trace(native, web, assets, script, seed, language, workdir):
-    """Empty when both runs agree; else what differs."""
-    name = "%s-%d-%s" % (os.path.basename(script), seed, language)
+def same_trace(native, web, assets, script, seed, language, workdir, extra=()):
+    """Empty when both runs agree; else what differs. `extra`: further options for both."""
+    name = "%s-%d-%s%s" % (os.path.basename(script), seed, language, "".join(extra).replace("-", "_"))
     native_code, native_lines = trace_of(native, assets, script, seed, language,
-                                         os.path.join(workdir, name + ".native.jsonl"))
-    web_code, web_lines = trace_of(web, assets, script, seed, language, os.path.join(workdir, name + ".web.jsonl"))
+                                         os.path.join(workdir, name + ".native.jsonl"), list(extra))
+    web_code, web_lines = trace_of(web, assets, script, seed, language, os.path.join(workdir, name + ".web.jsonl"),
+                                   list(extra))
     faults = []
     if native_code != web_code:
         faults.append("%s: exit code %d natively, %d in WebAssembly" % (name, native_code, web_code))
@@ -65,7 +67,10 @@ def same_trace(native, web, assets, script, seed, language, workdir):
 
 
 def tour(args):
-    return same_trace(args.native, args.web, args.assets, args.script, 7, "all", args.workdir)
+    # As the README shows it, and again with the rest of the options that change a headless run.
+    other = ("--window", "800x600", "--simulator", "--kiosk", "--duration", "30000")
+    return (same_trace(args.native, args.web, args.assets, args.script, 7, "all", args.workdir) +
+            same_trace(args.native, args.web, args.assets, args.script, 5, "nl", args.workdir, other))
 
 
 def toddler(args):
