@@ -40,7 +40,8 @@ def trace_of(binary, assets, script, seed, language, out, extra):
     documents = out + ".documents"
     shutil.rmtree(documents, ignore_errors=True)  # a fresh start: no settings of an earlier run
     result = run(binary, ["--headless", "--assets", assets, "--seed", str(seed), "--language", language,
-                          "--script", script, "--trace", out, "--documents", documents] + extra)
+                          "--script", script, "--trace", out, "--documents", documents,
+                          "--screenshot-dir", out + ".screenshots"] + extra)
     with open(out) as f:
         lines = [MEMORY.sub(r"\1N", line) for line in f]
     return result.returncode, lines
