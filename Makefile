@@ -3,10 +3,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+WEB_BUILD ?= build-web
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets run test test-gcc test-fast sanitized test-asan test-tsan fuzz fuzz-long soak bench bench-peer format format-check clean
+.PHONY: deps build assets web run test test-gcc test-fast sanitized test-asan test-tsan fuzz fuzz-long soak bench bench-peer format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -20,14 +21,20 @@ build: deps
 assets: build
 	cmake --build $(BUILD) --target assets
 
+# The app for WebAssembly (Debian's emscripten), headless under node: $(WEB_BUILD)/nobbelo runs as
+# the native binary does. Warnings are errors; ccache is used when there is one.
+web: deps
+	JOBS=$(JOBS) scripts/build-web.sh $(WEB_BUILD)
+
 run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)
 
-# Everything CI runs: the format check, the gcc build's whole suite, the suite again under
-# AddressSanitizer and UBSan, the threads' tests under ThreadSanitizer, the fuzzers.
+# Everything CI runs: the format check, the gcc build's whole suite (the WebAssembly app's tests
+# among them), the suite again under AddressSanitizer and UBSan, the threads' tests under
+# ThreadSanitizer, the fuzzers.
 test: format-check test-gcc test-asan test-tsan fuzz
 
-test-gcc: assets
+test-gcc: assets web
 	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS)
 
 # The same without the cases labelled slow (a few seconds or more each): for the edit-test loop.
@@ -119,10 +126,11 @@ screenshots: assets
 
 # Every benchmark of bench/, each with a display (a virtual one when there is none) for those that
 # draw in a window, after the pack that some of them play.
-bench: assets
+bench: assets web
 	@for b in $(BUILD)/bench/*_bench; do \
 	    echo "Running $$b"; scripts/with-display.sh $$b || exit 1; \
 	done
+	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
 
 # Our figures beside the peer engine's on the same work, in one run, with their ratios (see
 # bench/peer_compare.sh). PEER_DIR: the folder of the peer's reference scenes and run-peer.sh.
@@ -139,7 +147,7 @@ format-check: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WEB_BUILD)
 
 # The desktop package: build/nobbelo_<version>_<arch>.deb (CPack's DEB generator) with the
 # binary, the pack, the launcher entry and icons, the metainfo and the man page.

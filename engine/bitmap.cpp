@@ -1,6 +1,7 @@
 #include "engine/bitmap.h"
 
 #include "engine/byte_order.h"
+#include "engine/platform_files.h"
 #include "engine/platform_module.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace engine {
@@ -93,27 +91,20 @@ std::uintmax_t maxFileBytes(const PictureLimits& limits) {
 // not. `fileSize` is the whole file's.
 PictureFault readRegularFile(const std::string& file, const PictureLimits& limits, std::size_t upTo,
                              std::vector<std::uint8_t>& out, std::uintmax_t& fileSize) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? PictureFault::Missing : PictureFault::Unreadable;
-    struct stat st {};
-    PictureFault fault = PictureFault::None;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        fault = PictureFault::Unreadable;
-    else if (fileSize = static_cast<std::uintmax_t>(st.st_size); fileSize > maxFileBytes(limits))
-        fault = PictureFault::TooLarge;
-    else {
-        out.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, upTo)));
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        out.resize(done); // a file cut short while read decodes as what it holds
+    files::File in = files::File::openToRead(file);
+    if (!in) return errno == ENOENT || errno == ENOTDIR ? PictureFault::Missing : PictureFault::Unreadable;
+    const std::optional<files::File::Status> st = in.status();
+    if (!st || !st->regular) return PictureFault::Unreadable;
+    if (fileSize = st->size; fileSize > maxFileBytes(limits)) return PictureFault::TooLarge;
+    out.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, upTo)));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const long n = in.read(out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    return fault;
+    out.resize(done); // a file cut short while read decodes as what it holds
+    return PictureFault::None;
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "engine/options.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace engine {
@@ -16,6 +20,30 @@ template <class T> bool parseNumber(const std::string& s, T& out) {
     return ec == std::errc() && p == end;
 }
 
+bool sameLetters(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+    return true;
+}
+
+// "nan" or "nan(" letters, digits and '_' ")".
+bool isNan(std::string_view text) {
+    if (text.size() < 3 || !sameLetters(text.substr(0, 3), "nan")) return false;
+    if (text.size() == 3) return true;
+    if (text.size() < 5 || text[3] != '(' || text.back() != ')') return false;
+    for (const char c : text.substr(4, text.size() - 5))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+std::size_t digitsAt(std::string_view text, std::size_t i) {
+    std::size_t n = 0;
+    while (i + n < text.size() && std::isdigit(static_cast<unsigned char>(text[i + n])))
+        ++n;
+    return n;
+}
+
 bool parseSize(const std::string& s, int& w, int& h) {
     const auto x = s.find('x');
     return x != std::string::npos && parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h) &&
@@ -23,6 +51,43 @@ bool parseSize(const std::string& s, int& w, int& h) {
 }
 
 } // namespace
+
+bool parseDecimal(std::string_view text, double& out) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view body = text.substr(negative ? 1 : 0);
+    if (sameLetters(body, "inf") || sameLetters(body, "infinity")) {
+        out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (isNan(body)) {
+        out = negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    std::size_t i = digitsAt(body, 0);
+    std::size_t mantissaDigits = i;
+    if (i < body.size() && body[i] == '.') {
+        const std::size_t fraction = digitsAt(body, i + 1);
+        mantissaDigits += fraction;
+        i += 1 + fraction;
+    }
+    if (mantissaDigits == 0) return false;
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < body.size() && (body[j] == '+' || body[j] == '-')) ++j;
+        const std::size_t exponent = digitsAt(body, j);
+        if (exponent == 0) return false;
+        i = j + exponent;
+    }
+    if (i != body.size()) return false;
+    // What is left is the C library's own syntax, which rounds it correctly; out of range is an
+    // infinity or a zero that the digits do not say.
+    const std::string digits(text);
+    errno = 0;
+    const double v = std::strtod(digits.c_str(), nullptr);
+    if (errno == ERANGE && (std::isinf(v) || v == 0)) return false;
+    out = v;
+    return true;
+}
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
@@ -65,7 +130,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--duration") {
             double ms = 0;
             if (!value(v)) return std::nullopt;
-            if (!parseNumber(v, ms) || !std::isfinite(ms) || ms < 0) {
+            if (!parseDecimal(v, ms) || !std::isfinite(ms) || ms < 0) {
                 error = "--duration takes milliseconds, a number from 0";
                 return std::nullopt;
             }

@@ -3,6 +3,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -31,6 +32,11 @@ struct Options {
 // Parses the arguments after the program's name; on an error returns nullopt and puts a message
 // in `error`. An --assets that names no folder is an error here, before anything starts.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+// A whole text as a number, read as std::from_chars reads one (an optional '-', digits with an
+// optional point and exponent, or inf, infinity, nan; no '+', no spaces, nothing beyond). Not every
+// standard library has from_chars for floating point; this one reads the same on each. False for
+// anything else, and for a number beyond the range of a double.
+bool parseDecimal(std::string_view text, double& out);
 // The usage line and one line per option; `appOptions` (the app's own lines) go among them.
 std::string usage(const std::string& program, const std::string& appOptions = "");
 

@@ -1,17 +1,13 @@
 #include "engine/platform.h"
 
+#include "engine/platform_files.h"
 #include "engine/platform_module.h"
 #include "engine/sim/fixed_clock_backend.h"
 #include "engine/sim/sim_backend.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace engine {
 
@@ -39,14 +35,6 @@ std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity
     return window;
 }
 
-void returnLargeBlocksWhenFreed() {
-#if defined(__GLIBC__)
-    // A fixed threshold also stops glibc raising it past each large block freed, after which such
-    // blocks would be kept for reuse.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
-}
-
 std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppIdentity& identity,
                                               const std::string& defaultAssetDir, std::string& error) {
     RuntimeConfig c;
@@ -60,9 +48,9 @@ std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppI
         std::string prefix = identity.name;
         std::transform(prefix.begin(), prefix.end(), prefix.begin(),
                        [](unsigned char ch) { return char(std::tolower(ch)); });
-        std::string folder =
-            (std::filesystem::temp_directory_path() / (prefix + "-documents-XXXXXX")).string();
-        if (!::mkdtemp(folder.data())) {
+        const std::string folder =
+            files::makeFreshFolder(std::filesystem::temp_directory_path().string(), prefix + "-documents-");
+        if (folder.empty()) {
             error = "cannot make a documents folder in " + std::filesystem::temp_directory_path().string();
             return std::nullopt;
         }

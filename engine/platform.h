@@ -14,10 +14,6 @@ namespace engine {
 // Headless: the sim backend; otherwise a real window (null with a message when none can open).
 std::unique_ptr<Backend> createBackend(const Options& options, const AppIdentity& identity,
                                        std::string& error);
-// Lets every block of a megabyte or more go back to the system when it is freed. Pictures come and
-// go in such blocks, decoded on one thread and let go on another once uploaded; left to itself,
-// glibc keeps them in the heap of the thread that made them. Call it first thing, once.
-void returnLargeBlocksWhenFreed();
 // Asset and documents folders and the run's limits, with the defaults filled in; null with a
 // message when the headless run's own documents folder cannot be made.
 std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppIdentity& identity,

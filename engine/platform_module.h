@@ -4,7 +4,9 @@
 //   a screenshot);
 // - libnobbelo-media.so: FFmpeg (a video opened, the length of a sound the core cannot read itself).
 // A headless run that never draws, decodes a picture or opens a video loads neither; a window
-// whose first screens play no video loads no FFmpeg.
+// whose first screens play no video loads no FFmpeg (engine/posix/loaded_modules.cpp). In
+// WebAssembly, which loads nothing at run time, the program links its own behind the same
+// interfaces (engine/web/linked_modules.cpp).
 #pragma once
 #include "engine/backend.h"
 #include "engine/bitmap.h"

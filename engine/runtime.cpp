@@ -2,11 +2,10 @@
 
 #include "engine/drawn_tree.h"
 #include "engine/errors.h"
+#include "engine/platform_process.h"
 #include "engine/tween_group.h"
 
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
 
 namespace engine {
 
@@ -194,10 +193,7 @@ void Runtime::openURL(const std::string& url) {
 }
 
 double Runtime::memoryInUseKB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    if (!(statm >> pages >> resident)) return 0;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+    return process::memoryInUseKB();
 }
 
 void Runtime::releaseUnusedMemory() {
@@ -317,17 +313,22 @@ void Runtime::quit(int exitCode) {
     if (!quit_) quit_ = exitCode;
 }
 
-int Runtime::run() {
-    while (!quit_) {
-        if (config_.durationMs && now() >= *config_.durationMs) break;
-        try {
-            step();
-        } catch (const std::exception& e) {
-            reportError(e.what());
-        }
-        if (!quit_) backend_->waitForNextFrame();
+std::optional<int> Runtime::runFrame() {
+    if (quit_) return quit_;
+    if (config_.durationMs && now() >= *config_.durationMs) return 0;
+    try {
+        step();
+    } catch (const std::exception& e) {
+        reportError(e.what());
     }
-    return quit_.value_or(0);
+    return quit_;
+}
+
+int Runtime::run() {
+    for (;;) {
+        if (const std::optional<int> code = runFrame()) return *code;
+        backend_->waitForNextFrame();
+    }
 }
 
 void Runtime::advance(double ms) {

@@ -129,7 +129,12 @@ public:
     void setScript(ScriptPlayer player) { script_.emplace(std::move(player)); }
     // Runs one frame.
     void step();
-    // Runs frames until quit, the duration, or a programming error; returns the exit code.
+    // One frame of the run as run() runs it (an error in it reported, the duration kept), for a
+    // platform whose loop is not ours: a browser calls it from its frame callback, since it must
+    // get control back after each frame. The exit code once the run has ended; nothing before.
+    std::optional<int> runFrame();
+    // Runs frames until quit, the duration, or a programming error, waiting for each next frame
+    // between them; returns the exit code.
     int run();
     // Runs frames until the clock has moved on by ms (tests).
     void advance(double ms);

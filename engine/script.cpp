@@ -1,17 +1,15 @@
 #include "engine/script.h"
 
+#include "engine/options.h"
+#include "engine/platform_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <iomanip>
-#include <poll.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace engine {
 
@@ -31,8 +29,7 @@ std::string numberText(double v) {
 
 double number(const std::string& word, int line, const char* what, double min, double max) {
     double v = 0;
-    auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || p != word.data() + word.size() || !std::isfinite(v) || v < min || v > max)
+    if (!parseDecimal(word, v) || !std::isfinite(v) || v < min || v > max)
         throw ScriptError(line, std::string(what) + " must be a number from " + numberText(min) + " to " +
                                     numberText(max) + ", got '" + word + "'");
     return v;
@@ -145,29 +142,24 @@ std::vector<ScriptCommand> parseScript(const std::string& source) {
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
     // Opened without blocking, so that a FIFO with no writer does not hold the start; what it is
     // is then asked of the opened file itself.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    files::File in = files::File::openToRead(path);
+    if (!in) {
         error = std::strerror(errno);
         return std::nullopt;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const std::optional<files::File::Status> info = in.status();
+    if (!info) {
         error = std::strerror(errno);
         return std::nullopt;
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
+    if (!info->regular) {
+        error = info->folder ? "a folder, not a file" : "not a regular file";
         return std::nullopt;
     }
     std::string text;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = in.read(buffer, sizeof buffer);
         if (n < 0) {
             error = std::strerror(errno);
             return std::nullopt;
@@ -179,68 +171,6 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-}
-
-// [SECTION] Streamed lines
-
-LineReader::LineReader(int fd) : fd_(fd) {
-    if (::pipe(stopPipe_) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-    thread_ = std::thread([this] { readAll(); });
-}
-
-LineReader::~LineReader() {
-    const char stop = 1;
-    [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &stop, 1);
-    thread_.join();
-    ::close(stopPipe_[0]);
-    ::close(stopPipe_[1]);
-}
-
-void LineReader::readAll() {
-    std::string partial;
-    char buffer[4096];
-    bool stopped = false;
-    for (;;) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[1].revents != 0) {
-            stopped = true;
-            break;
-        }
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;
-        partial.append(buffer, static_cast<std::size_t>(n));
-        std::vector<std::string> whole;
-        for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
-            whole.push_back(partial.substr(0, end));
-        if (whole.empty()) continue;
-        const std::lock_guard lock(mutex_);
-        lines_.insert(lines_.end(), std::make_move_iterator(whole.begin()),
-                      std::make_move_iterator(whole.end()));
-        arrived_.notify_all();
-    }
-    const std::lock_guard lock(mutex_);
-    if (!partial.empty() && !stopped) lines_.push_back(std::move(partial));
-    inputEnded_ = true;
-    arrived_.notify_all();
-}
-
-std::optional<std::string> LineReader::next(bool wait) {
-    std::unique_lock lock(mutex_);
-    if (wait) arrived_.wait(lock, [this] { return !lines_.empty() || inputEnded_; });
-    if (lines_.empty()) return std::nullopt;
-    std::string line = std::move(lines_.front());
-    lines_.pop_front();
-    return line;
-}
-
-bool LineReader::ended() {
-    const std::lock_guard lock(mutex_);
-    return inputEnded_ && lines_.empty();
 }
 
 // [SECTION] Playing

@@ -14,15 +14,12 @@
 #pragma once
 #include "engine/input.h"
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -55,12 +52,17 @@ std::vector<ScriptCommand> parseScript(const std::string& source);              
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
 inline constexpr std::size_t kMaxScriptBytes = 64 << 20;
 
-// The lines of a file descriptor (standard input, a pipe) as they arrive, read on a thread of its
-// own so that taking a line never has to wait. The descriptor stays open; it is the caller's.
+// The descriptor of standard input, on every platform.
+inline constexpr int kStandardInput = 0;
+
+// The lines of a file descriptor (standard input, a pipe) as they arrive. The descriptor stays
+// open; it is the caller's. Natively they are read on a thread of their own, so that taking a line
+// never has to wait (engine/posix/line_reader.cpp); in WebAssembly, which runs no threads, a call
+// that may wait reads them itself (engine/web/line_reader.cpp).
 class LineReader {
 public:
     explicit LineReader(int fd);
-    ~LineReader(); // stops the reading thread, even while it waits for input
+    ~LineReader(); // stops the reading, even while it waits for input
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -70,16 +72,10 @@ public:
     // The input has ended and every line has been taken.
     bool ended();
 
-private:
-    void readAll();
+    struct State; // the platform's
 
-    int fd_;
-    int stopPipe_[2] = {-1, -1};
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<std::string> lines_;
-    bool inputEnded_ = false;
-    std::thread thread_;
+private:
+    std::unique_ptr<State> state_;
 };
 
 // Plays a script one frame at a time.

@@ -4,10 +4,10 @@
 #include "app/frame/logger.h"
 #include "app/services/store_file.h"
 #include "engine/errors.h"
+#include "engine/platform_files.h"
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace app::services {
 
@@ -121,7 +121,7 @@ void Settings::set(const std::string& key, engine::Json value) {
 
 void Settings::clear() {
     LOG_FUNCTION;
-    if (::unlink(file().c_str()) == 0) {
+    if (engine::files::removeName(file().string())) {
         PRINT(app_, "(Clear) Settings file removed");
         return;
     }

@@ -5,12 +5,12 @@
 #include "app/startup/kiosk.h"
 #include "engine/errors.h"
 #include "engine/platform.h"
+#include "engine/platform_process.h"
 #include "engine/runtime.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace app {
 
@@ -28,8 +28,8 @@ bool isOfferedLanguage(const std::string& language) {
 // prefix), else the generated pack of the build tree it was built in.
 std::string defaultAssetDir() {
     std::error_code ec;
-    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
+    const std::filesystem::path binary = engine::process::executablePath();
+    if (!binary.empty()) {
         const std::filesystem::path installed =
             (binary.parent_path() / NOBBELO_INSTALLED_ASSET_DIR).lexically_normal();
         if (std::filesystem::is_directory(installed, ec)) return installed.string();
@@ -40,7 +40,7 @@ std::string defaultAssetDir() {
 } // namespace
 
 int launch(const std::vector<std::string>& args) {
-    engine::returnLargeBlocksWhenFreed();
+    engine::process::returnLargeBlocksWhenFreed();
     const std::string program = args.empty() ? "nobbelo" : args[0];
     const std::string usage = engine::usage(program, appOptionsUsage());
     std::string error;
@@ -66,7 +66,7 @@ int launch(const std::vector<std::string>& args) {
 
     std::optional<engine::ScriptPlayer> script;
     if (options->scriptFile == "-") {
-        script.emplace(std::make_unique<engine::LineReader>(STDIN_FILENO), options->headless);
+        script.emplace(std::make_unique<engine::LineReader>(engine::kStandardInput), options->headless);
     } else if (!options->scriptFile.empty()) {
         const std::optional<std::string> text = engine::readScriptFile(options->scriptFile, error);
         if (!text) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace engine;
@@ -24,6 +25,33 @@ TEST(Runtime, AProgrammingErrorIsTracedAndEndsAHeadlessRun) {
     auto errors = sim.trace("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]["text"], "NIL CALLBACK!!!");
+}
+
+// A platform whose loop is not ours (a browser) runs one frame a call and learns the exit code at
+// the end; nothing runs after it.
+TEST(Runtime, FramesRunOneACallAndTheEndGivesTheExitCode) {
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&)> third; // what the third frame does
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"quit", [](Runtime& rt) { rt.quit(4); }, 4},
+        {"a programming error", [](Runtime&) { throw ProgrammingError("NIL CALLBACK!!!"); }, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRuntime sim;
+        int frames = 0;
+        sim->addFrameListener([&](const FrameEvent&) {
+            if (++frames == 3) c.third(sim.rt());
+        });
+        EXPECT_EQ(sim->runFrame(), std::nullopt);
+        EXPECT_EQ(sim->runFrame(), std::nullopt);
+        EXPECT_EQ(sim->runFrame(), c.exitCode);
+        EXPECT_EQ(sim->runFrame(), c.exitCode);
+        EXPECT_EQ(frames, 3);
+    }
 }
 
 TEST(Runtime, TheFirstFrameBringsApplicationStart) {

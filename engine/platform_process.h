@@ -1,0 +1,17 @@
+// Facts about the running process that each platform finds its own way (engine/posix/process.cpp
+// on Linux, engine/web/process.cpp in WebAssembly).
+#pragma once
+#include <string>
+
+namespace engine::process {
+
+// The memory the process holds, in KB, as the platform counts it (resident pages on Linux, the
+// heap in WebAssembly); 0 when it cannot be told.
+double memoryInUseKB();
+// The program's own file, for what is installed beside it; "" when there is none.
+std::string executablePath();
+// Lets every block of a megabyte or more go back to the system when it is freed (where the
+// allocator would keep it otherwise).
+void returnLargeBlocksWhenFreed();
+
+} // namespace engine::process
