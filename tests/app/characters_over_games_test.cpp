@@ -29,9 +29,12 @@ struct GameStart {
 };
 
 const std::vector<GameStart> kGames{
-    {"memory_game", {{"level", 1}}},  {"memory_game", {{"level", 2}}},
-    {"memory_game", {{"level", 3}}},  {"puzzle_game", {{"level", 2}, {"grade", 1}}},
-    {"puzzle_game", {{"level", 2}, {"grade", 3}}}, {"shape_matching", engine::Json::object()},
+    {"memory_game", {{"level", 1}}},
+    {"memory_game", {{"level", 2}}},
+    {"memory_game", {{"level", 3}}},
+    {"puzzle_game", {{"level", 2}, {"grade", 1}}},
+    {"puzzle_game", {{"level", 2}, {"grade", 3}}},
+    {"shape_matching", engine::Json::object()},
     {"play_song", engine::Json::object()},
 };
 
@@ -81,7 +84,8 @@ std::optional<Point> pressPoint(engine::Group& stage, const DisplayPtr& element,
                         std::min(e.xMax, character.xMax), std::min(e.yMax, character.yMax)};
     for (const Point p : {Point{(shared.xMin + shared.xMax) / 2, (shared.yMin + shared.yMax) / 2},
                           Point{(e.xMin + e.xMax) / 2, (e.yMin + e.yMax) / 2}})
-        if (among(TouchDispatcher::hitObjects(stage, p, TouchDispatcher::Listening::Either), element)) return p;
+        if (among(TouchDispatcher::hitObjects(stage, p, TouchDispatcher::Listening::Either), element))
+            return p;
     return std::nullopt;
 }
 
@@ -112,7 +116,8 @@ std::vector<Target> targets(AppRun& run) {
             if (!overlap(all[i]->contentBounds(), box)) continue;
             const auto p = pressPoint(run.rt().stage(), all[i], box);
             if (!p) continue;
-            const auto under = TouchDispatcher::hitObjects(run.rt().stage(), *p, TouchDispatcher::Listening::Either);
+            const auto under =
+                TouchDispatcher::hitObjects(run.rt().stage(), *p, TouchDispatcher::Listening::Either);
             out.push_back({i, *p, among(under, character)});
             break;
         }
@@ -139,8 +144,8 @@ TEST(CharactersOverGames, AnElementOfTheGameUnderACharacterTakesThePressAndNoCha
                 presses = targets(*run);
             }
             for (const Target& t : presses) {
-                SCOPED_TRACE(where + ", element " + std::to_string(t.index) + " at (" + std::to_string(t.at.x) +
-                             ", " + std::to_string(t.at.y) + ")");
+                SCOPED_TRACE(where + ", element " + std::to_string(t.index) + " at (" +
+                             std::to_string(t.at.x) + ", " + std::to_string(t.at.y) + ")");
                 auto run = startWithCharactersIn(g, window);
                 underCharacters += t.onCharacter ? 1 : 0;
                 run->tap(t.at.x, t.at.y);
@@ -149,12 +154,13 @@ TEST(CharactersOverGames, AnElementOfTheGameUnderACharacterTakesThePressAndNoCha
                 EXPECT_TRUE(playedAny(*run, [](const std::string& p) { return p.rfind("sounds/", 0) == 0; }))
                     << "the game's element did not react";
                 run->advance(1500);
-                EXPECT_FALSE(
-                    playedAny(*run, [](const std::string& p) { return p.find("_touch_") != std::string::npos; }))
-                    << "a character line played";
+                EXPECT_FALSE(playedAny(*run, [](const std::string& p) {
+                    return p.find("_touch_") != std::string::npos;
+                })) << "a character line played";
             }
         }
-    EXPECT_GT(underCharacters, 0) << "no element lay under a character's own pixels: the table proves nothing";
+    EXPECT_GT(underCharacters, 0)
+        << "no element lay under a character's own pixels: the table proves nothing";
 }
 
 } // namespace

@@ -602,6 +602,24 @@ TEST_F(PuzzleTest, ATouchOnATransparentMarginOfAPieceReachesThePieceBelow) {
     EXPECT_DOUBLE_EQ(positionOf(top).x, topAt.x);
 }
 
+// As in the shape game: a piece follows the finger that picked it up, and another finger on it
+// changes nothing, neither its moves nor its release.
+TEST_F(PuzzleTest, ASecondFingerOnAHeldPieceChangesNothing) {
+    auto run = startPuzzle();
+    run->advance(kLineEndsMs);
+    const Piece& p = *inTray(*run)[0];
+    const Point finger = dragPiece(*run, p, {200, 150}, 1, false);
+    const Point second = grabPoint(p);
+    run->touch(TouchPhase::Began, second.x + 2, second.y + 2, 2);
+    run->touch(TouchPhase::Moved, second.x + 80, second.y, 2);
+    EXPECT_DOUBLE_EQ(positionOf(p).x, 200);
+    run->touch(TouchPhase::Ended, second.x + 80, second.y, 2);
+    EXPECT_EQ(run->plays("sfx_wrong_answer"), 0) << "not dropped";
+    EXPECT_TRUE(game(*run).dragging());
+    run->touch(TouchPhase::Moved, finger.x + 10, finger.y, 1);
+    EXPECT_DOUBLE_EQ(positionOf(p).x, 210) << "still with the first finger";
+}
+
 TEST_F(PuzzleTest, TwoFingersDragTwoPiecesUntilTheFirstDropEndsTheDragging) {
     auto run = startPuzzle();
     PuzzleGame& g = game(*run);
