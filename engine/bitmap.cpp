@@ -241,6 +241,11 @@ std::uint8_t Bitmap::maskValue(int x, int y) const {
     return static_cast<std::uint8_t>(lum * p[3] / 255u);
 }
 
+std::uint8_t Bitmap::alphaAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return decoded().data()[(static_cast<std::size_t>(y) * width_ + x) * 4 + 3];
+}
+
 bool Bitmap::savePng(const std::string& file) const {
     PlatformModule* codecs = platformModule();
     return codecs && codecs->savePng(pixels(), width_, height_, file);

@@ -106,6 +106,8 @@ public:
     std::uint8_t* pixels();
     // Luminance times alpha at a pixel, 0 to 255: how much a mask shows there.
     std::uint8_t maskValue(int x, int y) const;
+    // The alpha of a pixel, 0 outside the picture.
+    std::uint8_t alphaAt(int x, int y) const;
     bool savePng(const std::string& file) const;
     // Whether the pixels are in memory now.
     bool hasPixels() const { return hasPixels_.load(std::memory_order_acquire); }

@@ -305,6 +305,28 @@ SheetFrame cutToPicture(SheetFrame f, int pictureWidth, int pictureHeight) {
     return f;
 }
 
+bool Image::hitTest(Point content) const {
+    if (!DisplayObject::hitTest(content)) return false;
+    if (!isHitTestAlpha || !bitmap_) return true;
+    // From the untrimmed box's top-left to the pixel of the loaded picture drawn there.
+    const Point local = contentToLocal(content), o = anchorOffset();
+    const Point p{local.x - o.x, local.y - o.y};
+    const Bounds drawn = drawnBox();
+    if (drawn.width() <= 0 || drawn.height() <= 0 || !drawn.contains(p)) return false;
+    double left = 0, top = 0, across = bitmap_->width(), down = bitmap_->height();
+    if (sheet_ && frame_ >= 1) {
+        const SheetFrame& f = sheet_->frames[static_cast<std::size_t>(frame_ - 1)];
+        const double scale = sheet_->pixelScale();
+        left = f.x * scale;
+        top = f.y * scale;
+        across = f.width * scale;
+        down = f.height * scale;
+    }
+    const double px = left + (p.x - drawn.xMin) / drawn.width() * across;
+    const double py = top + (p.y - drawn.yMin) / drawn.height() * down;
+    return bitmap_->alphaAt(static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py))) >= 128;
+}
+
 Bounds Image::drawnBox() const {
     if (!sheet_ || frame_ < 1) return {0, 0, width_, height_};
     const SheetFrame& f = sheet_->frames[frame_ - 1];

@@ -230,6 +230,10 @@ public:
 
     const std::shared_ptr<const Bitmap>& bitmap() const { return bitmap_; }
     const SheetPtr& sheet() const { return sheet_; }
+    // When set, a touch takes only the picture's visible pixels (of the frame shown now): on a
+    // transparent one it passes to what lies below, as on a mask that clips hit tests.
+    bool isHitTestAlpha = false;
+    bool hitTest(Point content) const override;
     int frame() const { return frame_; }
     // The frame's rectangle in points relative to the untrimmed box's top-left (whole picture: the box).
     Bounds drawnBox() const;

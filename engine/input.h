@@ -1,12 +1,16 @@
 // Input as the platform reports it, and its delivery: touches go to the topmost object under the
 // finger first, then to the objects beneath, then to the app-wide touch listeners; a true result
 // ends the journey. A touch captured by an object (setFocus) goes to that object alone.
+// A tap goes only to what the finger began on: the objects under it at its press, down to the one
+// that took the press, and of those only the ones still under it, with nothing else come between,
+// at its release; a finger captured at its release taps its captor alone.
 #pragma once
 #include "engine/display.h"
 #include "engine/listeners.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,9 +68,10 @@ using InputEvent = std::variant<TouchInput, KeyInput, SystemInput, LowMemoryInpu
 // Touch and tap delivery over a display tree.
 class TouchDispatcher {
 public:
-    // The objects under a content point that listen for touches (or taps), topmost first.
+    enum class Listening { Touches, Taps, Either };
+    // The objects under a content point that listen for touches, taps or either, topmost first.
     // A group comes after the children of its that were hit.
-    static std::vector<DisplayPtr> hitObjects(const Group& root, Point p, bool forTaps);
+    static std::vector<DisplayPtr> hitObjects(const Group& root, Point p, Listening which);
 
     // The platform's touch capture: until released, the touch goes to this object only.
     void setFocus(const DisplayPtr& object, TouchId id);
@@ -74,8 +79,9 @@ public:
     DisplayPtr focus(TouchId id) const;
 
     // Delivers one touch; returns whether something consumed it. A touch that began and ended
-    // close together on the same spot also produces a tap at the release point. Moves, ends and
-    // cancels of a touch id that has not begun (or has already ended) are dropped.
+    // close together on the same spot also produces a tap at the release point, for what it began
+    // on (above). Moves, ends and cancels of a touch id that has not begun (or has already ended)
+    // are dropped.
     bool deliver(const Group& root, const TouchInput& in);
 
     ListenerList<TouchEvent&> appTouchListeners;
@@ -86,9 +92,16 @@ public:
 
 private:
     struct Finger {
-        double xStart, yStart;
+        double xStart = 0, yStart = 0;
         bool mayTap = true;
+        // What the press lay on, topmost first, down to the object that took it; the app-wide tap
+        // listeners too when no object took it.
+        std::vector<DisplayRef> pressedOn{};
+        bool appWidePressed = false;
     };
+    // The tap of a lifted finger; `captor` is what held it then, if anything did.
+    void tap(const Group& root, const TouchInput& in, const Finger& finger,
+             const std::optional<DisplayRef>& captor);
     std::map<TouchId, DisplayRef> focus_;
     std::map<TouchId, Finger> fingers_;
 };

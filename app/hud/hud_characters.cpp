@@ -59,8 +59,18 @@ Characters::Characters(App& app) : HudPiece(app, "characters") {
         c.view->x = c.out.x;
         c.view->y = c.out.y;
         c.view->isVisible = false;
+        if (c.sprite) c.sprite->isHitTestAlpha = true; // the character, not the air around it
         handleTouches(c.view, [this, who](engine::TouchEvent& e) { return touched(who, e); });
     }
+    // The scene left is gone by the time a change is announced.
+    sceneChangeHook_ = app_.sceneChanges().add([this](const std::string&) {
+        endSpeaksOfGoneCallers();
+        return false;
+    });
+}
+
+Characters::~Characters() {
+    app_.sceneChanges().remove(sceneChangeHook_);
 }
 
 // [SECTION] One character
@@ -157,7 +167,8 @@ void Characters::idle(std::size_t who) {
 void Characters::speak(std::vector<SpeakLine> lines, const JobContext& caller, SpeakOptions options) {
     // The caller's callback is bound to the caller's lifetime now, while the caller is surely there.
     if (options.onComplete) options.onComplete = caller.lifetime.guard(std::move(options.onComplete));
-    auto speak = std::make_shared<Speak>(Speak{.lines = std::move(lines), .options = std::move(options)});
+    auto speak = std::make_shared<Speak>(
+        Speak{.caller = caller.lifetime.watch(), .lines = std::move(lines), .options = std::move(options)});
     if (active_) {
         // The active speak ends through its stopped line; the new one waits for that, replacing
         // any speak that was waiting before.
@@ -288,6 +299,16 @@ void Characters::stopLineChannel() {
     channel_.reset();
 }
 
+void Characters::endSpeaksOfGoneCallers() {
+    // A waiting speak of a gone caller never starts; whatever waits behind nothing stays so.
+    if (pending_ && pending_->caller.expired()) pending_ = nullptr;
+    if (!active_ || !active_->caller.expired()) return;
+    active_->forceStopped = true;
+    stopLineChannel();
+    // Its entrance would end it by playing its first line.
+    if (active_->waitingForEntrance) endSpeak(std::nullopt);
+}
+
 void Characters::stopSpeak(bool suppress) {
     LOG_FUNCTION;
     cancelTransition(kDolphin);
@@ -349,10 +370,13 @@ bool Characters::touched(std::size_t who, engine::TouchEvent& e) {
     Character& c = characters_[who];
     services::TouchManager& touches = *app_.pelko().touchmanager;
     if (e.phase == engine::TouchPhase::Began) {
-        if (ignoreTouches_) return false;
+        if (ignoreTouches_ || screenElementBeneath(c, {e.x, e.y})) return false;
         touches.setFocus(c.view);
-    } else if (e.phase == engine::TouchPhase::Ended && e.isFocused) {
-        if (ignoreTouches_) return false;
+        return true;
+    }
+    // A touch the character did not take the press of is another's, whatever it passes over.
+    if (!e.isFocused || ignoreTouches_) return false;
+    if (e.phase == engine::TouchPhase::Ended) {
         touches.removeFocus(c.view);
         if (active_ && active_->nextSpeak && *active_->nextSpeak < active_->lines.size() &&
             active_->lines[*active_->nextSpeak].skippable &&
@@ -364,7 +388,25 @@ bool Characters::touched(std::size_t who, engine::TouchEvent& e) {
         // Copied: the callback may replace itself.
         if (const CharacterTouchCallback callback = c.touchCallback) callback(app_);
     }
-    return !ignoreTouches_;
+    return true;
+}
+
+// The characters stand over the screen's corners; where a card, a piece or a button of the screen
+// lies under the finger, the screen's element wins. A backdrop across the whole visible screen (a
+// swipe area, a modal cover) is no element.
+bool Characters::screenElementBeneath(const Character& c, engine::Point p) const {
+    using engine::TouchDispatcher;
+    const auto under = TouchDispatcher::hitObjects(app_.rt().stage(), p, TouchDispatcher::Listening::Either);
+    const auto self = std::find(under.begin(), under.end(), c.view);
+    if (self == under.end()) return false;
+    const ScreenBounds& screen = app_.pelko().SCREEN_BOUNDS;
+    constexpr double kSlack = 0.5;
+    return std::any_of(self + 1, under.end(), [&screen](const engine::DisplayPtr& o) {
+        const engine::Bounds b = o->contentBounds();
+        const bool backdrop = b.xMin <= screen.xMin + kSlack && b.yMin <= screen.yMin + kSlack &&
+                              b.xMax >= screen.xMax - kSlack && b.yMax >= screen.yMax - kSlack;
+        return !backdrop;
+    });
 }
 
 } // namespace app::hud

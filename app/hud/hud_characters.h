@@ -1,10 +1,13 @@
 // The two characters of the HUD, Dira (bottom right) and the dolphin (bottom left), and their
 // speech: a speak is an ordered list of recorded lines played one after another; one speak is
 // active at a time and one more may wait behind it. They slide in to speak, idle with small random
-// animations, smile for a won level, slide out, and react to touches.
+// animations, smile for a won level, slide out, and react to touches: on their own visible pixels
+// only, and never where an element of the screen (a card, a piece, a button) lies under the finger.
 //
 // Owned by the HUD for the whole run. Every callback a caller hands over (a speak's onComplete, a
 // touch callback) comes with the caller's job context and never runs once that context is gone.
+// A speak belongs to its caller too: when the screen that asked for it is gone, it ends with it,
+// heard no further, whether it was playing or still waiting.
 #pragma once
 #include "app/frame/jobs.h"
 #include "app/hud/hud_piece.h"
@@ -61,6 +64,7 @@ public:
     // owner inserts view() where the characters belong.
     explicit Characters(App& app);
     Characters(App& app, engine::Group& parent);
+    ~Characters();
 
     // The caller is the job context (a scene) that options.onComplete belongs to. A speak made while
     // another plays stops that one and waits for its end; a speak that was already waiting then is
@@ -109,6 +113,7 @@ private:
     };
 
     struct Speak {
+        engine::Lifetime::Watch caller{};
         std::vector<SpeakLine> lines{};
         SpeakOptions options{};
         std::optional<std::size_t> nextSpeak{}; // none until the first line starts
@@ -135,8 +140,10 @@ private:
     void endSpeak(const std::optional<engine::AudioCompletion>& event);
     void endUnheard(const SpeakPtr& speak);
     void stopLineChannel();
+    void endSpeaksOfGoneCallers();
 
     bool touched(std::size_t who, engine::TouchEvent& e);
+    bool screenElementBeneath(const Character& c, engine::Point p) const;
 
     std::array<Character, 2> characters_;
 
@@ -146,6 +153,7 @@ private:
     std::optional<int> channel_;      // of the line being played
     std::optional<SpeakSound> currentSound_;
     bool ignoreTouches_ = false;
+    engine::ListenerId sceneChangeHook_ = 0;
 };
 
 } // namespace hud

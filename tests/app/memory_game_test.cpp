@@ -362,6 +362,34 @@ TEST_F(MemoryGameTest, ASecondTouchOnTheFirstCardClicksButNeitherTurnsNorCounts)
     EXPECT_TRUE(g.run->logged("no match"));
 }
 
+// A card turns for the finger that began on it, however it wandered: not for one that only ends
+// on it, coming from the background or from another card.
+TEST_F(MemoryGameTest, ACardTurnsOnlyForATouchThatBeganOnIt) {
+    struct Case {
+        const char* what;
+        bool fromBackground; // else from the next card
+        bool fromItself;
+        int turned;
+    };
+    for (const Case& c : {Case{"from the background", true, false, 0},
+                          {"from the next card", false, false, 0},
+                          {"from itself, wandering", false, true, 1}}) {
+        SCOPED_TRACE(c.what);
+        Game g({.skipIntroSpeak = true});
+        g.untilInputOpens();
+        g.run->clearTrace();
+        const engine::Point card = g.game().cards()[0].grid, next = g.game().cards()[1].grid;
+        const engine::Point from = c.fromItself       ? engine::Point{card.x + 5, card.y + 5}
+                                   : c.fromBackground ? engine::Point{card.x, 5}
+                                                      : next;
+        g.run->touch(TouchPhase::Began, from.x, from.y);
+        g.run->touch(TouchPhase::Moved, (from.x + card.x) / 2, (from.y + card.y) / 2);
+        g.run->touch(TouchPhase::Ended, card.x, card.y);
+        EXPECT_EQ(g.game().turn().openCount(), c.turned);
+        EXPECT_EQ(g.plays("sfx_card_flip"), c.turned);
+    }
+}
+
 TEST_F(MemoryGameTest, TheCaughtSoundIsQuietAndItsChannelIsBackAtFullVolumeWhenItEnds) {
     Game g({.skipIntroSpeak = true});
     g.untilInputOpens();

@@ -40,13 +40,19 @@ struct Start {
     unsigned seed = 7;
     std::string package = "bear";
     bool untilDealt = true;
+    engine::SimConfig window = {};
 };
+
+// The window shapes the app meets: 3:2, 16:9 and 4:3.
+const std::vector<engine::SimConfig> kWindowShapes{
+    {.width = 480, .height = 320}, {.width = 1136, .height = 640}, {.width = 1024, .height = 768}};
 
 std::unique_ptr<AppRun> startPuzzle(const Start& s = {}) {
     AppOptions o;
     o.language = "dk";
     o.assetDir = testing_support::packDir();
     o.seed = s.seed;
+    o.screen = s.window;
     auto run = std::make_unique<AppRun>(o);
     run->frames(2);
     run->app().currentPackageId() = s.package;
@@ -192,8 +198,8 @@ TEST(PuzzleRulesTest, APickedUpPieceTurnsUprightTheShortWay) {
     }
 }
 
-TEST(PuzzleRulesTest, APieceIsPushedBackAtTheLeftRightAndBottomButNotTheTop) {
-    const double left = -44, right = 524, bottom = 320;
+TEST(PuzzleRulesTest, APieceIsPushedBackAtEveryEdgeAndNeverStaysAboveTheTop) {
+    const app::PushBackEdges edges{.left = -44, .right = 524, .top = -20, .bottom = 320};
     struct Case {
         const char* where;
         Point at;
@@ -201,12 +207,15 @@ TEST(PuzzleRulesTest, APieceIsPushedBackAtTheLeftRightAndBottomButNotTheTop) {
     };
     for (const Case& c : {Case{"inside", {240, 160}, std::nullopt},
                           {"on the edges", {-44, 320}, std::nullopt},
+                          {"on the top edge", {240, -20}, std::nullopt},
                           {"left", {-50, 160}, app::PushBack{true, 25}},
                           {"right", {530, 160}, app::PushBack{true, 455}},
                           {"below", {240, 330}, app::PushBack{false, 280}},
                           {"left and below: the side first", {-50, 330}, app::PushBack{true, 25}},
-                          {"above", {240, -200}, std::nullopt}}) {
-        const auto push = app::pushBack(c.at, left, right, bottom);
+                          {"left and above: the side first", {-50, -100}, app::PushBack{true, 25}},
+                          {"just above: back by the usual step", {240, -60}, app::PushBack{false, -10}},
+                          {"far above: back to the edge at least", {240, -200}, app::PushBack{false, -20}}}) {
+        const auto push = app::pushBack(c.at, edges);
         ASSERT_EQ(push.has_value(), c.push.has_value()) << c.where;
         if (!push) continue;
         EXPECT_EQ(push->alongX, c.push->alongX) << c.where;
@@ -392,7 +401,7 @@ TEST_F(PuzzleTest, ThePickUpTurnsATiltedPieceUprightTheShortWay) {
     }
 }
 
-TEST_F(PuzzleTest, APieceDraggedOffTheSidesOrTheBottomIsPushedBackButNotOffTheTop) {
+TEST_F(PuzzleTest, APieceDraggedOffAnyEdgeIsPushedBackAndNeverLeftAboveTheTop) {
     struct Case {
         const char* where;
         Point past; // how far past the screen's edges the piece's origin is dragged
@@ -401,28 +410,31 @@ TEST_F(PuzzleTest, APieceDraggedOffTheSidesOrTheBottomIsPushedBackButNotOffTheTo
     for (const Case& c : {Case{"left", {-10, 0}, {75, 0}},
                           {"right", {10, 0}, {-75, 0}},
                           {"bottom", {0, 10}, {0, -50}},
-                          {"top", {0, -300}, {0, 0}}}) {
-        SCOPED_TRACE(c.where);
-        auto run = startPuzzle();
-        PuzzleGame& g = game(*run);
-        const auto& screen = run->app().pelko().SCREEN_BOUNDS;
-        const Piece& p = *inTray(*run)[0];
-        const Point to{c.past.x < 0   ? screen.xMin + c.past.x
-                       : c.past.x > 0 ? screen.xMax + c.past.x
-                                      : 240,
-                       c.past.y < 0   ? screen.yMin + c.past.y
-                       : c.past.y > 0 ? screen.yMax + c.past.y
-                                      : 160};
-        const Point finger = dragPiece(*run, p, to, 1, false);
-        run->advance(200);
-        EXPECT_DOUBLE_EQ(p.cut.view->x, to.x + c.push.x);
-        EXPECT_DOUBLE_EQ(p.cut.view->y, to.y + c.push.y);
-        EXPECT_TRUE(g.dragging()) << "the drag goes on";
-        // The finger goes on holding the piece where the push left it.
-        run->touch(TouchPhase::Moved, finger.x + 1, finger.y + 1);
-        EXPECT_DOUBLE_EQ(p.cut.view->x, to.x + c.push.x + 1);
-        EXPECT_DOUBLE_EQ(p.cut.view->y, to.y + c.push.y + 1);
-    }
+                          {"top", {0, -10}, {0, 50}},
+                          {"far above the top: back to the edge", {0, -300}, {0, 300}}})
+        for (const engine::SimConfig& window : kWindowShapes) {
+            SCOPED_TRACE(std::string(c.where) + " at " + std::to_string(window.width) + " x " +
+                         std::to_string(window.height));
+            auto run = startPuzzle({.window = window});
+            PuzzleGame& g = game(*run);
+            const auto& screen = run->app().pelko().SCREEN_BOUNDS;
+            const Piece& p = *inTray(*run)[0];
+            const Point to{c.past.x < 0   ? screen.xMin + c.past.x
+                           : c.past.x > 0 ? screen.xMax + c.past.x
+                                          : 240,
+                           c.past.y < 0   ? screen.yMin + c.past.y
+                           : c.past.y > 0 ? screen.yMax + c.past.y
+                                          : 160};
+            const Point finger = dragPiece(*run, p, to, 1, false);
+            run->advance(200);
+            EXPECT_DOUBLE_EQ(p.cut.view->x, to.x + c.push.x);
+            EXPECT_DOUBLE_EQ(p.cut.view->y, to.y + c.push.y);
+            EXPECT_TRUE(g.dragging()) << "the drag goes on";
+            // The finger goes on holding the piece where the push left it.
+            run->touch(TouchPhase::Moved, finger.x + 1, finger.y + 1);
+            EXPECT_DOUBLE_EQ(p.cut.view->x, to.x + c.push.x + 1);
+            EXPECT_DOUBLE_EQ(p.cut.view->y, to.y + c.push.y + 1);
+        }
 }
 
 // [SECTION] Cancelled touches, the last piece and the next picture
@@ -588,6 +600,24 @@ TEST_F(PuzzleTest, ATouchOnATransparentMarginOfAPieceReachesThePieceBelow) {
     run->touch(TouchPhase::Moved, margin->x + 30, margin->y);
     EXPECT_DOUBLE_EQ(positionOf(below).x, belowAt.x + 30);
     EXPECT_DOUBLE_EQ(positionOf(top).x, topAt.x);
+}
+
+// As in the shape game: a piece follows the finger that picked it up, and another finger on it
+// changes nothing, neither its moves nor its release.
+TEST_F(PuzzleTest, ASecondFingerOnAHeldPieceChangesNothing) {
+    auto run = startPuzzle();
+    run->advance(kLineEndsMs);
+    const Piece& p = *inTray(*run)[0];
+    const Point finger = dragPiece(*run, p, {200, 150}, 1, false);
+    const Point second = grabPoint(p);
+    run->touch(TouchPhase::Began, second.x + 2, second.y + 2, 2);
+    run->touch(TouchPhase::Moved, second.x + 80, second.y, 2);
+    EXPECT_DOUBLE_EQ(positionOf(p).x, 200);
+    run->touch(TouchPhase::Ended, second.x + 80, second.y, 2);
+    EXPECT_EQ(run->plays("sfx_wrong_answer"), 0) << "not dropped";
+    EXPECT_TRUE(game(*run).dragging());
+    run->touch(TouchPhase::Moved, finger.x + 10, finger.y, 1);
+    EXPECT_DOUBLE_EQ(positionOf(p).x, 210) << "still with the first finger";
 }
 
 TEST_F(PuzzleTest, TwoFingersDragTwoPiecesUntilTheFirstDropEndsTheDragging) {

@@ -172,6 +172,47 @@ TEST(Display, AMaskClipsHitsOnlyWhereTheObjectAsksForIt) {
     }
 }
 
+TEST(Display, AnImageThatAsksTakesTouchesOnlyOnTheVisiblePixelsOfItsFrame) {
+    // A sheet loaded at twice its size: frame 1 opaque in its left half, frame 2 in its right half,
+    // frame 3 trimmed to the right half of its box and opaque there. Opaque black: the alpha
+    // decides, not the colour.
+    auto sheet = std::make_shared<ImageSheet>();
+    auto pixels = solid(80, 20, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 80; ++x)
+            pixels->pixels()[(y * 80 + x) * 4 + 3] =
+                (x < 10 || (x >= 30 && x < 40) || (x >= 40 && x < 50)) ? 255 : 0;
+    sheet->bitmap = pixels;
+    sheet->frames = {{0, 0, 10, 10}, {10, 0, 10, 10}, {20, 0, 5, 10, true, 5, 0, 10, 10}};
+    sheet->contentWidth = 40;
+    sheet->contentHeight = 10;
+    auto plain = solid(4, 2, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            plain->pixels()[(y * 4 + x) * 4 + 3] = x < 2 ? 255 : 0;
+    struct Case {
+        const char* what;
+        std::shared_ptr<Image> image;
+        bool left, right; // 1/4 and 3/4 across the box's middle row
+    };
+    auto scaled = Image::create(sheet, 2);
+    scaled->xScale = -1; // mirrored: the opaque half is on the left on screen
+    for (const Case& c : {Case{"frame 1", Image::create(sheet, 1), true, false},
+                          {"frame 2", Image::create(sheet, 2), false, true},
+                          {"trimmed frame 3", Image::create(sheet, 3), false, true},
+                          {"mirrored frame 2", scaled, true, false},
+                          {"a whole picture", Image::create(plain, 40, 20), true, false}}) {
+        SCOPED_TRACE(c.what);
+        const Bounds b = c.image->contentBounds();
+        const Point left{b.xMin + b.width() / 4, (b.yMin + b.yMax) / 2};
+        const Point right{b.xMin + b.width() * 3 / 4, left.y};
+        EXPECT_TRUE(c.image->hitTest(left) && c.image->hitTest(right)) << "by default the whole box";
+        c.image->isHitTestAlpha = true;
+        EXPECT_EQ(c.image->hitTest(left), c.left);
+        EXPECT_EQ(c.image->hitTest(right), c.right);
+    }
+}
+
 TEST(Display, SpritesStepThroughTheirSequencesOnTheClock) {
     testing_support::SimRuntime sim;
     auto sheet = std::make_shared<ImageSheet>();

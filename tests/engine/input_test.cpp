@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+
 using namespace engine;
 using testing_support::SimRuntime;
 
@@ -133,6 +137,94 @@ TEST(Input, TapsComeFromShortTouchesOnTheSameSpot) {
     sim.touch(TouchPhase::Moved, 130, 100); // travelled too far
     sim.touch(TouchPhase::Ended, 100, 100);
     EXPECT_EQ(taps, 1);
+}
+
+// A tap is for what the finger began on. Two side-by-side objects, `left` and `right`, and
+// `over`, which lies on both; each logs its taps. What a press takes is set per case.
+TEST(Input, ATapGoesOnlyToWhatTheFingerBeganOn) {
+    using P = TouchPhase;
+    struct World {
+        SimRuntime sim;
+        std::map<std::string, std::shared_ptr<Rect>> rects;
+        std::vector<std::string> taps;
+    };
+    struct Case {
+        const char* what;
+        std::set<std::string> pressTakers; // whose touch handler takes the press
+        std::string captor;                // who captures the finger as it is pressed
+        std::function<void(World&)> play;
+        std::vector<std::string> taps;
+    };
+    const auto tapAt = [](double x) { return [x](World& w) { w.sim.tap(x, 160); }; };
+    const std::vector<Case> cases{
+        {"on one object", {"left"}, "", tapAt(200), {"left"}},
+        {"wandering over to the next object",
+         {"left"},
+         "",
+         [](World& w) {
+             w.sim.touch(P::Began, 226, 160);
+             w.sim.touch(P::Ended, 234, 160); // onto `over`
+         },
+         {}},
+        {"what lies beneath the object that took the press", {"over"}, "", tapAt(245), {"over"}},
+        {"what lies beneath an object that let the press pass", {}, "", tapAt(245), {"over", "right", "app"}},
+        {"something come between",
+         {"left"},
+         "",
+         [](World& w) {
+             w.sim.touch(P::Began, 200, 160);
+             w.rects["left"]->toFront(); // still the same object: not between
+             auto cover = w.sim->newRect(200, 160, 50, 50);
+             cover->addTouchListener([](TouchEvent&) { return true; });
+             w.sim.touch(P::Ended, 200, 160);
+         },
+         {}},
+        {"a press taken by what is gone before the release",
+         {"over"},
+         "",
+         [](World& w) {
+             w.sim.touch(P::Began, 245, 160);
+             w.rects["over"]->removeSelf(); // a modal layer closed under the finger
+             w.sim.touch(P::Ended, 245, 160);
+         },
+         {}},
+        {"a captured finger, its captor alone", {"right"}, "right", tapAt(245), {"right"}},
+        {"a captured finger whose captor is gone",
+         {"right"},
+         "right",
+         [](World& w) {
+             w.sim.touch(P::Began, 245, 160);
+             w.rects["right"]->removeSelf();
+             w.sim.touch(P::Ended, 245, 160);
+         },
+         {}},
+        {"the app-wide listeners, when no object took the press", {}, "", tapAt(100), {"app"}},
+        {"the app-wide listeners, not when an object took it", {"left"}, "", tapAt(200), {"left"}},
+    };
+    for (const Case& c : cases) {
+        World w;
+        const auto add = [&](const std::string& name, double x, double width) {
+            auto r = w.sim->newRect(x, 160, width, 100);
+            w.rects[name] = r;
+            r->addTouchListener([&w, name, c](TouchEvent& e) {
+                if (e.phase == P::Began && name == c.captor) w.sim->touches().setFocus(w.rects[name], e.id);
+                return c.pressTakers.count(name) > 0;
+            });
+            r->addTapListener([&w, name](TapEvent&) {
+                w.taps.push_back(name);
+                return false; // so that every object that hears the tap shows in the log
+            });
+        };
+        add("left", 200, 80);  // 160 to 240
+        add("right", 280, 80); // 240 to 320
+        add("over", 240, 20);  // 230 to 250, on both
+        w.sim->touches().appTapListeners.add([&w](TapEvent&) {
+            w.taps.push_back("app");
+            return true;
+        });
+        c.play(w);
+        EXPECT_EQ(w.taps, c.taps) << c.what;
+    }
 }
 
 // A finger's moves, end and cancel reach the app only after its began: a stray "ended" must not

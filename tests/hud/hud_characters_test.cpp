@@ -650,6 +650,38 @@ TEST(CharactersTest, ASpeakDroppedFromTheWaitingPlaceOfAGoneSceneRunsNoCallback)
     EXPECT_EQ(ranAfterGone, 0);
 }
 
+// A speak of a screen that has gone ends with it, whatever it was doing as the screen was left:
+// playing, waiting for its character to come in, or waiting behind another speak.
+TEST(CharactersTest, ASpeakOfAGoneSceneEndsWithIt) {
+    enum class When { Playing, ComingIn, WaitingBehind };
+    for (const When when : {When::Playing, When::ComingIn, When::WaitingBehind}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        HudRun run;
+        Characters& ch = chars(run);
+        Speaker* scene = enterSpeakerScene(run);
+        ASSERT_TRUE(scene);
+        if (when == When::WaitingBehind) {
+            ch.speak(line("dolphin_home_welcome"), run.app().jobs(), {.characterOnScreen = "none"});
+            run.frames(5);
+        }
+        ch.speak(std::vector<SpeakLine>{line("dira_touch_1", "dira"), line("dira_touch_2", "dira")}, *scene,
+                 {.characterOnScreen = when == When::ComingIn ? "dira" : "none"});
+        if (when == When::Playing) {
+            ASSERT_TRUE(until(run, [&] { return plays(run, "dira_touch_1") > 0; }));
+        }
+        const std::size_t stopsBefore = run.sounds("stop").size();
+        app::gotoScene(run.app(), "characters_next");
+        if (when == When::Playing) {
+            EXPECT_GT(run.sounds("stop").size(), stopsBefore) << "stopped at the change";
+        }
+        ASSERT_TRUE(until(run, [&] { return run.logCount("\tall speeks ended\t") > 0; }));
+        run.frames(300);
+        EXPECT_EQ(plays(run, "dira_touch_1"), when == When::Playing ? 1 : 0);
+        EXPECT_EQ(plays(run, "dira_touch_2"), 0);
+        EXPECT_FALSE(ch.getCurrentSpeakSound());
+    }
+}
+
 } // namespace
 
 TEST(CharactersTest, HideAndStopWithASpeakWaitingBehindOneStillComingInLeavesNoSpeechStuck) {

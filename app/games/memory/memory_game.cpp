@@ -6,6 +6,7 @@
 #include "app/frame/utilities.h"
 #include "app/hud/hud.h"
 #include "app/services/datamanager.h"
+#include "app/services/math.h"
 #include "app/services/soundmanager.h"
 #include "app/startup/pelko.h"
 
@@ -277,6 +278,8 @@ bool MemoryGame::touchCard(std::size_t index, engine::TouchEvent& e) {
     cancelIdle();
     idleSuppressed_ = true;
     if (e.phase != engine::TouchPhase::Ended || !turn_.inputOpen()) return false;
+    // A card turns for a touch that began on it, as a tap does, not for one that only ends there.
+    if (!services::Math::hitTestPoint(*cards_[index].back, e.xStart, e.yStart)) return false;
     restartIdle();
     const memory::Turn::Touch touch = turn_.touch(static_cast<int>(index));
     if (touch == memory::Turn::Touch::Refused) return true;

@@ -126,7 +126,7 @@ void PuzzleGame::followScreen() {
         } else if (!piece.drag) {
             engine::Point at{view.x, view.y};
             for (int i = 0; i < 10; ++i) {
-                const auto push = pushBack(at, screen.xMin, screen.xMax, screen.yMax);
+                const auto push = pushBack(at, {screen.xMin, screen.xMax, screen.yMin, screen.yMax});
                 if (!push) break;
                 (push->alongX ? at.x : at.y) = push->to;
             }
@@ -248,7 +248,7 @@ void PuzzleGame::follow(Piece& piece, const engine::TouchEvent& e) {
     view->x = at.x;
     view->y = at.y;
     const ScreenBounds& screen = app().pelko().SCREEN_BOUNDS;
-    if (const auto push = pushBack(at, screen.xMin, screen.xMax, screen.yMax)) {
+    if (const auto push = pushBack(at, {screen.xMin, screen.xMax, screen.yMin, screen.yMax})) {
         // The finger keeps the piece where the push leaves it, so the next move does not undo it.
         double& start = push->alongX ? piece.drag->pieceStart.x : piece.drag->pieceStart.y;
         start += push->to - (push->alongX ? at.x : at.y);

@@ -6,6 +6,7 @@
 #include "app/games/puzzle/image_slicer.h"
 #include "engine/geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -67,17 +68,22 @@ inline UprightTurn uprightTurn(double rotation) {
     return {from, from < 180 ? 0.0 : 360.0};
 }
 
-// A dragged piece that leaves the screen at the left, the right or the bottom is pushed back in
-// (at most one push per move, in that order); above the top it may go.
+// A dragged piece that leaves the screen is pushed back in (at most one push per move: the left,
+// the right, the bottom, then the top). Above the top its centre comes back at least to the edge,
+// so that a finger, which cannot go above the screen, can always reach it again.
 inline constexpr double kPushBackSideways = 75, kPushBackUp = 50;
 struct PushBack {
     bool alongX;
     double to;
 };
-constexpr std::optional<PushBack> pushBack(engine::Point piece, double left, double right, double bottom) {
-    if (piece.x < left) return PushBack{true, piece.x + kPushBackSideways};
-    if (piece.x > right) return PushBack{true, piece.x - kPushBackSideways};
-    if (piece.y > bottom) return PushBack{false, piece.y - kPushBackUp};
+struct PushBackEdges {
+    double left, right, top, bottom;
+};
+constexpr std::optional<PushBack> pushBack(engine::Point piece, PushBackEdges edges) {
+    if (piece.x < edges.left) return PushBack{true, piece.x + kPushBackSideways};
+    if (piece.x > edges.right) return PushBack{true, piece.x - kPushBackSideways};
+    if (piece.y > edges.bottom) return PushBack{false, piece.y - kPushBackUp};
+    if (piece.y < edges.top) return PushBack{false, std::max(piece.y + kPushBackUp, edges.top)};
     return std::nullopt;
 }
 
