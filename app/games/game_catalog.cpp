@@ -20,9 +20,8 @@ engine::Json aRandomPuzzle(App& app) {
 engine::Json theFirstLevel(App&) {
     return {{"level", 1}};
 }
-} // namespace
 
-const std::array<GameEntry, kGameCount> kGames{{
+constexpr GameEntry kRows[]{
     {"sing", "play_song", "music", "images/menu/button-music-game.png", 80, 145, 0, nullptr,
      makeGameScene<PlaySong>},
     {"memory", "memory_game", "memory", "images/menu/button-memory-game.png", 340, 220, 400, theFirstLevel,
@@ -31,12 +30,21 @@ const std::array<GameEntry, kGameCount> kGames{{
      makeGameScene<PuzzleGame>},
     {"shapes", "shape_matching", "blocks", "images/menu/button-blocks-game.png", 375, 50, 50, nullptr,
      makeGameScene<ShapeMatching>},
-}};
+};
+} // namespace
+
+const std::span<const GameEntry> kGames{kRows};
 
 void registerGameScenes(App& app) {
     for (const GameEntry& game : kGames)
         registerSceneFactory(app, std::string(game.scene),
                              [&game](App& a) { return game.makeScene(a, game); });
+}
+
+void unrequireAssignmentModules(App& app) {
+    app.rt().scenes().removeHidden();
+    for (const GameEntry& game : kGames)
+        unrequire(app, std::string(game.scene));
 }
 
 } // namespace app

@@ -8,7 +8,6 @@
 #include "app/hud/hud_bubbles.h"
 #include "app/hud/hud_exit.h"
 #include "app/menu/package_select.h"
-#include "app/services/datamanager.h"
 #include "tests/app/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +60,31 @@ TEST(GameCatalogueTest, EveryGameHasItsOwnDataKeySceneButtonAndPlace) {
         places.insert({g.buttonX, g.buttonY});
         EXPECT_NE(g.makeScene, nullptr) << g.id;
     }
-    EXPECT_EQ(ids.size(), app::kGameCount);
-    EXPECT_EQ(scenes.size(), app::kGameCount);
-    EXPECT_EQ(buttons.size(), app::kGameCount);
-    EXPECT_EQ(places.size(), app::kGameCount);
-    using Modules = app::services::DataManager::Modules;
-    EXPECT_EQ(ids,
-              (std::set<std::string_view>{Modules::SING, Modules::MEMORY, Modules::PUZZLE, Modules::SHAPES}))
-        << "the data manager's module ids are the catalogue's";
+    EXPECT_EQ(ids.size(), app::kGames.size());
+    EXPECT_EQ(scenes.size(), app::kGames.size());
+    EXPECT_EQ(buttons.size(), app::kGames.size());
+    EXPECT_EQ(places.size(), app::kGames.size());
+    std::vector<std::pair<std::string_view, std::string_view>> games;
+    for (const app::GameEntry& g : app::kGames)
+        games.emplace_back(g.id, g.scene);
+    EXPECT_EQ(games,
+              (std::vector<std::pair<std::string_view, std::string_view>>{{"sing", "play_song"},
+                                                                          {"memory", "memory_game"},
+                                                                          {"puzzle", "puzzle_game"},
+                                                                          {"shapes", "shape_matching"}}))
+        << "the keys of the games' stored data, and their scenes";
+}
+
+TEST(GameCatalogueTest, UnrequireAssignmentModulesForgetsTheGameScenesOnly) {
+    AppRun run;
+    auto& modules = run.app().modules();
+    for (const char* name : {"play_song", "memory_game", "puzzle_game", "shape_matching", "home"})
+        modules.set(name, std::make_shared<int>(1));
+
+    app::unrequireAssignmentModules(run.app());
+    for (const char* name : {"play_song", "memory_game", "puzzle_game", "shape_matching"})
+        EXPECT_FALSE(modules.loaded(name)) << name;
+    EXPECT_TRUE(modules.loaded("home"));
 }
 
 TEST_F(GameSceneTest, EveryGameHidesTheBubblesShowsTheExitAndLeavesIntoTheGameSelection) {

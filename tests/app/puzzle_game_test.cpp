@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -289,7 +290,7 @@ TEST_F(PuzzleTest, TheNextPiecesAreDealtOnlyOnceTheWholeBatchIsHome) {
     }
 }
 
-TEST_F(PuzzleTest, TouchesDuringADealOnlyHoldOffTheIdlePrompt) {
+TEST_F(PuzzleTest, TouchesDuringADealOnlyStartTheIdleWaitAgain) {
     auto run = startPuzzle();
     PuzzleGame& g = game(*run);
     run->advance(kLineEndsMs + 5000 + kLineStartsMs);
@@ -301,7 +302,7 @@ TEST_F(PuzzleTest, TouchesDuringADealOnlyHoldOffTheIdlePrompt) {
         dragPiece(*run, *p, homeOf(*p));
     ASSERT_FALSE(g.inputOpen());
     const int prompts = run->plays("dolphin_jigsaw_idle_");
-    // The second drop started the prompt's five seconds; a touch on a coming piece stops them.
+    // The second drop started the prompt's five seconds; a touch on a coming piece starts them again.
     const Piece& coming = g.pieces()[g.dealOrder()[2]];
     run->advance(400);
     const Point at = positionOf(coming), grab = grabPoint(coming);
@@ -313,8 +314,43 @@ TEST_F(PuzzleTest, TouchesDuringADealOnlyHoldOffTheIdlePrompt) {
     run->advance(kLaterDealMs);
     EXPECT_NE(positionOf(coming).x, at.x + 80) << "it went on to the tray";
     EXPECT_DOUBLE_EQ(positionOf(coming).x, 60);
-    run->advance(8000);
-    EXPECT_EQ(run->plays("dolphin_jigsaw_idle_"), prompts) << "no prompt after the touch";
+    run->advance(4800 - kLaterDealMs);
+    EXPECT_EQ(run->plays("dolphin_jigsaw_idle_"), prompts) << "five seconds from the touch";
+    run->advance(200 + kLineStartsMs);
+    EXPECT_EQ(run->plays("dolphin_jigsaw_idle_"), prompts + 1) << "and the prompt";
+}
+
+// However a touch on a piece ends, a child who then stops playing is prompted again.
+TEST_F(PuzzleTest, NoTouchSwitchesThePromptsOffForGood) {
+    struct Case {
+        const char* what;
+        std::function<void(AppRun&)> touch;
+    };
+    const Case cases[] = {
+        {"a tap on a piece before input opens",
+         [](AppRun& run) {
+             run.advance(1300);
+             const Point grab = grabPoint(*inTray(run)[0]);
+             run.touch(TouchPhase::Began, grab.x, grab.y);
+             run.touch(TouchPhase::Ended, grab.x, grab.y);
+         }},
+        {"a piece let go after the other finger's drop, unjudged",
+         [](AppRun& run) {
+             run.advance(kDealtMs + kLineEndsMs);
+             const std::vector<const Piece*> tray = inTray(run);
+             const Point held = dragPiece(run, *tray[1], {240, 120}, 2, false);
+             dragPiece(run, *tray[0], {240, 200}, 1);
+             run.touch(TouchPhase::Ended, held.x, held.y, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = startPuzzle({.untilDealt = false});
+        c.touch(*run);
+        const int before = run->plays("dolphin_jigsaw_idle_");
+        run->advance(kLineEndsMs + 5000 + kLineStartsMs);
+        EXPECT_GT(run->plays("dolphin_jigsaw_idle_"), before);
+    }
 }
 
 // [SECTION] Drops
