@@ -5,7 +5,7 @@
 #include "app/frame/random.h"
 #include "app/games/memory/memory_game.h"
 #include "app/games/puzzle/puzzle_game.h"
-#include "app/games/puzzle/puzzle_levels.h"
+#include "app/games/puzzle/puzzle_rules.h"
 #include "app/games/shapes/shape_matching.h"
 #include "app/games/sing/play_song.h"
 
@@ -15,7 +15,7 @@ namespace app {
 
 namespace {
 engine::Json aRandomPuzzle(App& app) {
-    return {{"level", app.random().between(1, getPuzzlesCount())}, {"grade", 1}};
+    return {{"level", app.random().between(1, puzzle::kPictures)}, {"grade", 1}};
 }
 engine::Json theFirstLevel(App&) {
     return {{"level", 1}};
@@ -23,13 +23,13 @@ engine::Json theFirstLevel(App&) {
 
 constexpr GameEntry kRows[]{
     {"sing", "play_song", "music", "images/menu/button-music-game.png", 80, 145, 0, nullptr,
-     makeGameScene<PlaySong>},
+     makeGameScene<sing::PlaySong>},
     {"memory", "memory_game", "memory", "images/menu/button-memory-game.png", 340, 220, 400, theFirstLevel,
-     makeGameScene<MemoryGame>},
+     makeGameScene<memory::MemoryGame>},
     {"puzzle", "puzzle_game", "jigsaw", "images/menu/button-jigsaw-game.png", 400, 140, 200, aRandomPuzzle,
-     makeGameScene<PuzzleGame>},
+     makeGameScene<puzzle::PuzzleGame>},
     {"shapes", "shape_matching", "blocks", "images/menu/button-blocks-game.png", 375, 50, 50, nullptr,
-     makeGameScene<ShapeMatching>},
+     makeGameScene<shapes::ShapeMatching>},
 };
 } // namespace
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-using app::MemoryGame;
+using app::memory::MemoryGame;
 using app_testing::AppOptions;
 using app_testing::AppRun;
 using engine::TouchPhase;

@@ -2,7 +2,7 @@
 // the ring's order and positions, flicks against taps, the paging lock, the star's bounce, the zoom
 // into a package and what it blocks, the games' buttons and the way back from a game and to home.
 #include "app/games/game_scene.h"
-#include "app/games/puzzle/puzzle_levels.h"
+#include "app/games/puzzle/puzzle_rules.h"
 #include "app/hud/hud.h"
 #include "app/menu/home.h"
 #include "app/menu/package_select.h"
@@ -397,7 +397,7 @@ TEST_F(PackageSelectTest, TheJigsawLevelIsAlwaysAPuzzleOfThePackageAndTheMemoryL
         ASSERT_NE(game, nullptr);
         const int level = game->params().at("level");
         EXPECT_GE(level, 1);
-        EXPECT_LE(level, app::getPuzzlesCount());
+        EXPECT_LE(level, app::puzzle::kPictures);
         EXPECT_EQ(game->params().at("grade"), 1);
         levels.insert(level);
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-using app::PuzzleGame;
+using app::puzzle::PuzzleGame;
 using app_testing::AppOptions;
 using app_testing::AppRun;
 using engine::Point;
@@ -139,19 +139,19 @@ TEST(PuzzleRulesTest, TheTraySlotsOfEveryGradeAndDeal) {
                           {2, false, {55, 160, 265}},
                           {3, true, {48, 160, 272}},
                           {3, false, {40, 160, 280}}}) {
-        const app::PuzzleGrade& g = app::puzzleGrade(c.grade);
+        const app::puzzle::PuzzleGrade& g = app::puzzle::puzzleGrade(c.grade);
         ASSERT_EQ(g.batch, int(c.ys.size()));
         for (int slot = 1; slot <= g.batch; ++slot)
-            EXPECT_NEAR(app::trayY(g, slot, c.firstDeal), c.ys[std::size_t(slot - 1)], 1e-9)
+            EXPECT_NEAR(app::puzzle::trayY(g, slot, c.firstDeal), c.ys[std::size_t(slot - 1)], 1e-9)
                 << "grade " << c.grade << (c.firstDeal ? " first" : " later") << " deal, slot " << slot;
     }
-    EXPECT_EQ(app::puzzleGrade(1).pieces(), 4);
-    EXPECT_EQ(app::puzzleGrade(2).pieces(), 6);
-    EXPECT_EQ(app::puzzleGrade(3).pieces(), 9);
-    EXPECT_NEAR(app::puzzleGrade(1).y0, 84.667, 1e-3);
-    EXPECT_NEAR(app::puzzleGrade(3).y0, 60.75, 1e-9);
-    EXPECT_EQ(&app::puzzleGrade(0), &app::puzzleGrade(1)) << "an unknown grade is grade 1";
-    EXPECT_EQ(&app::puzzleGrade(4), &app::puzzleGrade(1));
+    EXPECT_EQ(app::puzzle::puzzleGrade(1).pieces(), 4);
+    EXPECT_EQ(app::puzzle::puzzleGrade(2).pieces(), 6);
+    EXPECT_EQ(app::puzzle::puzzleGrade(3).pieces(), 9);
+    EXPECT_NEAR(app::puzzle::puzzleGrade(1).y0, 84.667, 1e-3);
+    EXPECT_NEAR(app::puzzle::puzzleGrade(3).y0, 60.75, 1e-9);
+    EXPECT_EQ(&app::puzzle::puzzleGrade(0), &app::puzzle::puzzleGrade(1)) << "an unknown grade is grade 1";
+    EXPECT_EQ(&app::puzzle::puzzleGrade(4), &app::puzzle::puzzleGrade(1));
 }
 
 TEST(PuzzleRulesTest, ADropAtMostTwentyAwayOnBothAxesIsHome) {
@@ -171,7 +171,8 @@ TEST(PuzzleRulesTest, ADropAtMostTwentyAwayOnBothAxesIsHome) {
                          {0, 20.5, false},
                          {0, -20.5, false},
                          {20, 20.5, false}}) {
-        EXPECT_EQ(app::dropsHome({home.x + c.dx, home.y + c.dy}, home), c.home) << c.dx << ", " << c.dy;
+        EXPECT_EQ(app::puzzle::dropsHome({home.x + c.dx, home.y + c.dy}, home), c.home)
+            << c.dx << ", " << c.dy;
     }
 }
 
@@ -187,7 +188,7 @@ TEST(PuzzleRulesTest, APickedUpPieceTurnsUprightTheShortWay) {
                          {-185, 175, 0},
                          {365, 5, 0},
                          {360, 0, 0}}) {
-        const app::UprightTurn turn = app::uprightTurn(c.rotation);
+        const app::puzzle::UprightTurn turn = app::puzzle::uprightTurn(c.rotation);
         EXPECT_DOUBLE_EQ(turn.from, c.from) << c.rotation;
         EXPECT_DOUBLE_EQ(turn.to, c.to) << c.rotation;
     }
@@ -198,16 +199,16 @@ TEST(PuzzleRulesTest, APieceIsPushedBackAtTheLeftRightAndBottomButNotTheTop) {
     struct Case {
         const char* where;
         Point at;
-        std::optional<app::PushBack> push;
+        std::optional<app::puzzle::PushBack> push;
     };
     for (const Case& c : {Case{"inside", {240, 160}, std::nullopt},
                           {"on the edges", {-44, 320}, std::nullopt},
-                          {"left", {-50, 160}, app::PushBack{true, 25}},
-                          {"right", {530, 160}, app::PushBack{true, 455}},
-                          {"below", {240, 330}, app::PushBack{false, 280}},
-                          {"left and below: the side first", {-50, 330}, app::PushBack{true, 25}},
+                          {"left", {-50, 160}, app::puzzle::PushBack{true, 25}},
+                          {"right", {530, 160}, app::puzzle::PushBack{true, 455}},
+                          {"below", {240, 330}, app::puzzle::PushBack{false, 280}},
+                          {"left and below: the side first", {-50, 330}, app::puzzle::PushBack{true, 25}},
                           {"above", {240, -200}, std::nullopt}}) {
-        const auto push = app::pushBack(c.at, left, right, bottom);
+        const auto push = app::puzzle::pushBack(c.at, left, right, bottom);
         ASSERT_EQ(push.has_value(), c.push.has_value()) << c.where;
         if (!push) continue;
         EXPECT_EQ(push->alongX, c.push->alongX) << c.where;
@@ -231,7 +232,7 @@ TEST_F(PuzzleTest, TheBoardSlidesInAndTheFirstDealFillsTheTray) {
             EXPECT_DOUBLE_EQ(g.gradeButtons()[std::size_t(i)]->x, screen.xMax - 35);
             EXPECT_DOUBLE_EQ(g.gradeButtons()[std::size_t(i)]->y, 100 + 60 * i);
         }
-        const app::PuzzleGrade& rules = g.grade();
+        const app::puzzle::PuzzleGrade& rules = g.grade();
         EXPECT_EQ(rules.grade, grade);
         ASSERT_EQ(int(g.pieces().size()), rules.pieces());
         for (const Piece& p : g.pieces())
@@ -252,7 +253,7 @@ TEST_F(PuzzleTest, TheBoardSlidesInAndTheFirstDealFillsTheTray) {
         for (int slot = 1; slot <= rules.batch; ++slot) {
             const Piece& p = *tray[std::size_t(slot - 1)];
             EXPECT_DOUBLE_EQ(p.cut.view->x, 60);
-            EXPECT_NEAR(p.cut.view->y, app::trayY(rules, slot, true), 1e-9);
+            EXPECT_NEAR(p.cut.view->y, app::puzzle::trayY(rules, slot, true), 1e-9);
             EXPECT_DOUBLE_EQ(p.cut.view->xScale, rules.trayScale);
             EXPECT_LE(std::abs(p.cut.view->rotation), 5);
             EXPECT_EQ(p.cut.view->rotation, std::round(p.cut.view->rotation));

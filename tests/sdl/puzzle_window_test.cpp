@@ -130,7 +130,7 @@ TEST_P(PuzzleWindowTest, AFinishedPictureJoinsWithoutGapsOrSeams) {
               y0 = int(std::lround((160 - 144 - m.originY) * ppp));
     const int size = int(std::lround(288 * ppp));
 
-    auto whole = rt_->newImageRect(app::jigsawPicturePath(app(), 2), 288, 288, &scene().view());
+    auto whole = rt_->newImageRect(app::puzzle::jigsawPicturePath(app(), 2), 288, 288, &scene().view());
     ASSERT_TRUE(whole);
     whole->x = 240;
     whole->y = 160;
@@ -138,13 +138,14 @@ TEST_P(PuzzleWindowTest, AFinishedPictureJoinsWithoutGapsOrSeams) {
     whole->removeSelf();
     ASSERT_TRUE(alone);
 
-    for (const app::SliceGrid* grid : {&app::kFourPieces, &app::kSixPieces, &app::kNinePieces}) {
+    for (const app::puzzle::SliceGrid* grid :
+         {&app::puzzle::kFourPieces, &app::puzzle::kSixPieces, &app::puzzle::kNinePieces}) {
         const std::string name = std::to_string(grid->count()) + " pieces";
         SCOPED_TRACE(name);
         const double top = 160 - (grid->rows - 1) / 2.0 * grid->cellHeight;
-        std::vector<app::JigsawPiece> pieces = app::slice(app(), *grid, 2, 240, top);
+        std::vector<app::puzzle::JigsawPiece> pieces = app::puzzle::slice(app(), *grid, 2, 240, top);
         auto group = rt_->newGroup(&scene().view());
-        for (app::JigsawPiece& p : pieces) {
+        for (app::puzzle::JigsawPiece& p : pieces) {
             group->insert(p.view);
             p.view->x = p.correctX;
             p.view->y = p.correctY;

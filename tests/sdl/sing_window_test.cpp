@@ -295,7 +295,7 @@ TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenT
     // Then the replay button and the dolphin's invitation; once it has been said, a tap on the
     // button plays the clip again from its start, again in step with its sound.
     ASSERT_TRUE(until([&] {
-        const auto* s = dynamic_cast<app::PlaySong*>(rt_->scenes().current());
+        const auto* s = dynamic_cast<app::sing::PlaySong*>(rt_->scenes().current());
         return s && s->replayButton() && s->replayButton()->xScale == 1;
     }));
     ASSERT_TRUE(until([&] { return speaking(); }));

@@ -11,7 +11,7 @@
 
 #include <numeric>
 
-namespace app {
+namespace app::memory {
 
 namespace {
 constexpr double kCx = kContentCentre.x, kCy = kContentCentre.y;
@@ -418,4 +418,4 @@ void MemoryGame::willHide() {
     removeEventListenersIn(app(), this);
 }
 
-} // namespace app
+} // namespace app::memory

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app::memory {
 
 class MemoryGame : public GameScene {
 public:
@@ -109,4 +109,4 @@ private:
     engine::TimerHandle previewStart_;
 };
 
-} // namespace app
+} // namespace app::memory

@@ -4,7 +4,7 @@
 #include "app/frame/app_config.h"
 #include "app/frame/logger.h"
 #include "app/frame/utilities.h"
-#include "app/games/puzzle/puzzle_levels.h"
+#include "app/games/puzzle/puzzle_rules.h"
 #include "app/hud/hud.h"
 #include "app/services/soundmanager.h"
 #include "app/startup/pelko.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace app {
+namespace app::puzzle {
 
 namespace {
 
@@ -28,9 +28,9 @@ int levelParam(App& app, const engine::Json& params) {
     const auto it = params.find("level");
     if (it != params.end() && it->is_number_integer()) {
         const int level = it->get<int>();
-        if (level >= 1 && level <= getPuzzlesCount()) return level;
+        if (level >= 1 && level <= kPictures) return level;
     }
-    return app.random().between(1, getPuzzlesCount());
+    return app.random().between(1, kPictures);
 }
 
 int gradeParam(const engine::Json& params) {
@@ -354,7 +354,7 @@ void PuzzleGame::celebrationOver() {
 void PuzzleGame::reloadWithAnotherPicture(int grade) {
     int next = level_;
     while (next == level_)
-        next = app().random().between(1, getPuzzlesCount());
+        next = app().random().between(1, kPictures);
     reloadScene(app(),
                 engine::SceneOptions{.params = {{"level", next}, {"grade", grade}, {"isSecondRun", true}}});
 }
@@ -392,4 +392,4 @@ void PuzzleGame::sayWrong() {
     say(kLines + "wrong_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "jigsaw_wrong")), {}, kAway);
 }
 
-} // namespace app
+} // namespace app::puzzle

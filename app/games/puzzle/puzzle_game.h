@@ -5,7 +5,7 @@
 // celebration and another picture of the same size; three buttons on the right start a new picture
 // of 4, 6 or 9 pieces.
 //
-// Params: `level`, the picture from 1 to getPuzzlesCount() (drawn at random when absent); `grade`,
+// Params: `level`, the picture from 1 to kPictures (drawn at random when absent); `grade`,
 // 1, 2 or 3 for 4, 6 or 9 pieces (1 when absent); `isSecondRun`, set by the game's own reloads,
 // which greets the child with the new-level line instead of the intro.
 //
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app::puzzle {
 
 class PuzzleGame : public GameScene {
 public:
@@ -106,4 +106,4 @@ private:
     bool dragging_ = false;
 };
 
-} // namespace app
+} // namespace app::puzzle

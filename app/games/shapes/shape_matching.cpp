@@ -12,7 +12,7 @@
 
 #include <numeric>
 
-namespace app {
+namespace app::shapes {
 
 namespace {
 
@@ -30,7 +30,7 @@ std::optional<int> levelParam(const engine::Json& params) {
     const auto it = params.find("levelIndex");
     if (it == params.end() || !it->is_number_integer()) return std::nullopt;
     const int level = it->get<int>();
-    if (level < 1 || level > getShapesLevelsCount()) return std::nullopt;
+    if (level < 1 || level > kPictures) return std::nullopt;
     return level;
 }
 
@@ -58,7 +58,7 @@ void ShapeMatching::build(const engine::Json& params) {
     if (const auto level = levelParam(params))
         levelIndex_ = *level;
     else
-        levelIndex_ = app().random().between(1, getShapesLevelsCount());
+        levelIndex_ = app().random().between(1, kPictures);
     isSecondRun_ = params.value("isSecondRun", engine::Json(false)) == engine::Json(true);
     setIdlePrompt({"dolphin_shapematch_idle_", "shapes_idle"});
 
@@ -303,7 +303,7 @@ void ShapeMatching::pictureDone() {
                    .onComplete = [this] {
                        int next = levelIndex_;
                        while (next == levelIndex_)
-                           next = app().random().between(1, getShapesLevelsCount());
+                           next = app().random().between(1, kPictures);
                        reloadScene(app(), engine::SceneOptions{
                                               .params = {{"levelIndex", next}, {"isSecondRun", true}}});
                    }});
@@ -317,4 +317,4 @@ void ShapeMatching::dolphinTouched() {
     say("dolphin_shapematch_touch_1", [this] { restartIdle(); });
 }
 
-} // namespace app
+} // namespace app::shapes

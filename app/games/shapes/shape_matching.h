@@ -4,7 +4,7 @@
 // light, any other glides back. After the sixth piece the level-complete celebration runs and the
 // scene reloads itself with another picture.
 //
-// Params (both optional): `levelIndex`, the picture from 1 to getShapesLevelsCount() (drawn at
+// Params (both optional): `levelIndex`, the picture from 1 to kPictures (drawn at
 // random when absent), and `isSecondRun`, set by the game's own reload, which greets the child
 // with the new-level line instead of the intro.
 #pragma once
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app::shapes {
 
 class ShapeMatching : public GameScene {
 public:
@@ -87,4 +87,4 @@ private:
     double bottom_ = 0; // the visible screen's bottom edge the pieces keep to
 };
 
-} // namespace app
+} // namespace app::shapes

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace app::sing {
 
 namespace {
 constexpr double kCx = 240, kCy = 160;
@@ -203,4 +203,4 @@ void PlaySong::onExit() {
     if (!leaving()) leaveToGameSelection(LineOnExit::Completed);
 }
 
-} // namespace app
+} // namespace app::sing
