@@ -8,6 +8,7 @@
 #include "app/hud/hud.h"
 #include "app/menu/package_select.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/game_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -578,11 +579,11 @@ TEST_F(MemoryGameTest, AfterALevelButtonTheExitAndTheOtherButtonsAreIgnored) {
     g.untilInputOpens();
     g.run->clearTrace();
     g.tapLevelButton(2);
-    g.run->rt().dispatchEvent({"exitButtonTouched", {}});
-    g.run->frames(1);
+    app_testing::tapExit(*g.run);
     EXPECT_EQ(g.scene(), "memory_game");
+    const int clicks = g.plays("sfx_button_01");
     g.tapLevelButton(3);
-    EXPECT_EQ(g.plays("sfx_button_01"), 1);
+    EXPECT_EQ(g.plays("sfx_button_01"), clicks);
     g.run->advance(2500);
     EXPECT_EQ(g.plays("dolphin_memory_8_pieces"), 0);
     EXPECT_EQ(g.game().level().number, 2);

@@ -8,6 +8,7 @@
 #include "app/menu/package_select.h"
 #include "app/services/soundmanager.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/game_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,7 @@ TEST_F(PackageSelectTest, TheIntroLineAlternatesBetweenConsecutiveSelections) {
                   two = run->plays("dolphin_minigame_select_intro_2");
         ASSERT_EQ(one + two, 1);
         variants.push_back(one ? 1 : 2);
-        run->rt().dispatchEvent({"exitButtonTouched", {}}); // back to the carousel
+        app_testing::tapExit(*run); // back to the carousel
         run->advance(1000);
     }
     EXPECT_NE(variants[0], variants[1]);
