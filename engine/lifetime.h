@@ -1,6 +1,7 @@
 // Liveness tokens: a context (a scene, a HUD piece) owns a Lifetime; callbacks it hands to
 // long-lived services are wrapped with guard() and become no-ops once the context is gone.
 #pragma once
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -36,6 +37,23 @@ public:
 
 private:
     std::shared_ptr<const char> token_ = std::make_shared<const char>('\0');
+};
+
+// A callback that can only be made bound to a lifetime, and does nothing once that lifetime has
+// ended. A service that keeps a caller's callback for later takes one of these, so that there is no
+// unguarded way to hand it one.
+template <class... Args> class BoundCallback {
+public:
+    BoundCallback() = default;
+    template <class F> BoundCallback(const Lifetime& owner, F f) : fn_(owner.guard(std::move(f))) {}
+
+    explicit operator bool() const { return static_cast<bool>(fn_); }
+    void operator()(Args... args) const {
+        if (fn_) fn_(std::forward<Args>(args)...);
+    }
+
+private:
+    std::function<void(Args...)> fn_;
 };
 
 } // namespace engine

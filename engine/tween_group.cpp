@@ -3,6 +3,7 @@
 #include "engine/errors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -74,6 +75,12 @@ void TweenGroup::update(double elapsedMs) {
     for (const TweenPtr& t : walk) {
         if (t->stopped_ || t->finished_ || t->paused_) continue;
         if (t->group_.lock() != keep) continue; // stopped by an earlier call of this walk
+        if (!t->target_.empty() && t->target_.expired()) {
+            t->stop(); // ends quietly with its object, as a transition does
+            t->completions_.clear();
+            if (auto gone = std::exchange(t->gone_, {})) gone();
+            continue;
+        }
         if (t->step(elapsedMs, *keep)) {
             keep->remove(t.get());
             t->complete();

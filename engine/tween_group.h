@@ -14,8 +14,10 @@
 // update. A tween with one call passes it its originalTag and its target; with several (chaining
 // attaches one) every call receives nothing, as the app's tween library always did.
 //
-// A tween whose target is gone keeps its timing and completes, writing nothing: its completion
-// calls are bookkeeping (counts, chains) that must not be lost with the object.
+// A tween whose target is gone ends quietly at the group's next update, as a transition does: no
+// completion call runs and nothing chained behind it starts, so that no callback of a removed
+// object's can run after it (engine/lifetime.h). Whoever counts the tweens it started learns of it
+// through whenGone, which is handed nothing of the target. A tween without a target runs on.
 #pragma once
 #include "engine/display.h"
 #include "engine/easing.h"
@@ -103,6 +105,11 @@ public:
     Tween& ease(std::string_view name);
     Tween& delay(double ms);
     Tween& onComplete(Completion fn);
+    // Called once if the tween ends because its target is gone: for its starter's bookkeeping.
+    Tween& whenGone(std::function<void()> fn) {
+        gone_ = std::move(fn);
+        return *this;
+    }
     // A tween that joins this one's group as soon as this one finishes (never, if it is stopped).
     TweenPtr after(const TweenTargetRef& target, double durationMs, TweenValues values);
     TweenPtr after(double durationMs, TweenValues values) {
@@ -162,6 +169,7 @@ private:
     double delay_ = 0;
     Easing ease_;
     std::vector<Completion> completions_;
+    std::function<void()> gone_;
     std::weak_ptr<TweenGroup::State> group_; // set when it joins a group
     std::uint64_t order_ = 0;                // when it joined: lower is older
     bool inited_ = false, paused_ = false, stopped_ = false, finished_ = false;

@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whatever it held, the typed readers answer without failing.
     (void)manager.getDeviceToken();
-    (void)manager.getModuleData(app::services::DataManager::modules.MEMORY);
+    (void)manager.getModuleData("memory");
     return 0;
 }

@@ -63,6 +63,10 @@ void FluxTween::to(const engine::TweenTargetRef& target, const std::string& tag,
         [self = weak_from_this()](const std::optional<std::string>& received, const engine::TweenTargetRef&) {
             if (auto me = self.lock()) me->completed(received);
         });
+    // Its target gone, the chain ends unheard, and is counted out.
+    entry.tween->whenGone([self = weak_from_this(), key] {
+        if (auto me = self.lock()) me->cancel(key);
+    });
     list.push_back(std::move(entry));
     tm.updateActiveTweensCount(+1);
 }

@@ -3,6 +3,7 @@
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
 #include "engine/errors.h"
+#include "engine/listeners.h"
 
 #include <algorithm>
 #include <string_view>
@@ -176,33 +177,34 @@ std::size_t SequenceStepper::size() const {
 }
 
 void SequenceStepper::step() {
-    ++walking_;
     std::vector<SequencePtr> finished;
-    // By index: a sequence started from a callback is appended and steps in this same walk.
-    for (std::size_t i = 0; i < active_.size(); ++i) {
-        const SequencePtr s = active_[i];
-        if (!s->active) continue;
-        if (s->contextAlive.expired()) { // its context is gone: end it quietly
+    {
+        const engine::WalkScope walk(walking_);
+        // By index: a sequence started from a callback is appended and steps in this same walk.
+        for (std::size_t i = 0; i < active_.size(); ++i) {
+            const SequencePtr s = active_[i];
+            if (!s->active) continue;
+            if (s->contextAlive.expired()) { // its context is gone: end it quietly
+                s->active = false;
+                s->options = {};
+                continue;
+            }
+            s->timeLeft -= kSequenceStepMs;
+            if (s->timeLeft > 0) {
+                if (auto onUpdate = s->options.onUpdate)
+                    onUpdate({kSequenceStepMs, s->timeLeft, (s->totalTime - s->timeLeft) / s->totalTime});
+                continue;
+            }
+            s->timeLeft = 0;
             s->active = false;
+            auto onUpdate = std::move(s->options.onUpdate);
+            auto onComplete = std::move(s->options.onComplete);
             s->options = {};
-            continue;
+            if (onUpdate) onUpdate({kSequenceStepMs, 0, 1});
+            if (onComplete) onComplete();
+            finished.push_back(s);
         }
-        s->timeLeft -= kSequenceStepMs;
-        if (s->timeLeft > 0) {
-            if (auto onUpdate = s->options.onUpdate)
-                onUpdate({kSequenceStepMs, s->timeLeft, (s->totalTime - s->timeLeft) / s->totalTime});
-            continue;
-        }
-        s->timeLeft = 0;
-        s->active = false;
-        auto onUpdate = std::move(s->options.onUpdate);
-        auto onComplete = std::move(s->options.onComplete);
-        s->options = {};
-        if (onUpdate) onUpdate({kSequenceStepMs, 0, 1});
-        if (onComplete) onComplete();
-        finished.push_back(s);
     }
-    --walking_;
     if (walking_ > 0) return;
     for (const auto& s : finished)
         forgetInContext(s);

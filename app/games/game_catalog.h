@@ -1,16 +1,13 @@
 // The app's games, one row each: the key of the game's stored data, its scene, its button in the
 // game selection and the params that button starts it with. The scene catalogue registers every
-// row's scene, the game selection makes every row's button, and the data manager forgets every
-// row's scene between visits. A new game is its folder (a scene derived from GameScene) and one row
-// in game_catalog.cpp.
-//
-// This header is plain data, so that any layer of the app may read the catalogue.
+// row's scene, the game selection makes every row's button, and unrequireAssignmentModules forgets
+// every row's scene between visits. A new game is its folder (a scene derived from GameScene) and
+// one row in game_catalog.cpp.
 #pragma once
 #include "engine/json.h"
 
-#include <array>
-#include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace engine {
@@ -39,10 +36,14 @@ struct GameEntry {
     }
 };
 
-inline constexpr std::size_t kGameCount = 4;
-extern const std::array<GameEntry, kGameCount> kGames;
+// As many as game_catalog.cpp has rows.
+extern const std::span<const GameEntry> kGames;
 
 // Registers every game's scene by its name.
 void registerGameScenes(App& app);
+
+// Destroys the scenes that are not on screen and forgets the game scenes' module state, so that the
+// next visit of a game builds it from the start.
+void unrequireAssignmentModules(App& app);
 
 } // namespace app

@@ -18,6 +18,8 @@
 // When the window changes its size, from create on, followScreen runs once SCREEN_BOUNDS holds the
 // new visible screen: a game moves what it put at the screen's edges where a fresh start at that
 // size would put it.
+// Also every game's furniture: say() for the characters' lines, the idle prompt (the dolphin's
+// reminder when the child has touched nothing of the game for 5 s) and the game's own press buttons.
 #pragma once
 #include "app/frame/jobs.h"
 #include "app/frame/scene.h"
@@ -30,6 +32,13 @@
 
 namespace app {
 
+// How a game's line is said: who is on screen for it ("dolphin", "dira", "dolphin_dira" or "none")
+// and whether they stay there after it.
+struct Voice {
+    const char* onScreen = "dolphin_dira";
+    bool keepOnScreen = true;
+};
+
 class GameScene : public AppScene {
 public:
     GameScene(App& app, const GameEntry& entry) : AppScene(app), entry_(entry) {}
@@ -41,6 +50,9 @@ public:
     // Set once the game has started to leave (by the exit, or by a game's own rule); the exit is
     // ignored from then on.
     bool leaving() const { return leaving_; }
+
+    // Whether an idle prompt is on its way.
+    bool idlePromptPending() const;
 
     void create(const engine::Json& params) final;
     void show(engine::Phase phase) final;
@@ -68,13 +80,51 @@ protected:
                               std::optional<int> iterations = std::nullopt);
     engine::TransitionHandle tween(const engine::DisplayPtr& object, Transition transition);
 
+    // [SECTION] Lines
+    // One skippable line, said by Dira when its name starts with "dira", else by the dolphin; `then`
+    // runs when it ends.
+    void say(const std::string& line, std::function<void()> then = {}, Voice voice = Voice{});
+
+    // [SECTION] The idle prompt
+    // The line `stem` + n, n from 1 to 3 and never the one said last (remembered under `key`).
+    struct IdlePrompt {
+        std::string stem, key;
+        Voice voice{};
+    };
+    void setIdlePrompt(IdlePrompt prompt) { idle_ = std::move(prompt); }
+    // The game's turn is over (its line has ended, a piece was dropped): prompts are on, the next
+    // one 5 s from now.
+    void restartIdle();
+    // A touch on the game's pieces or cards, in any phase, judged or not: while the prompts are on,
+    // the wait starts again. So no touch, however it ends, can switch the prompts off.
+    void idleTouch();
+    // The game speaks for itself (the dolphin touched, the picture finished): prompts off until the
+    // next restartIdle.
+    void holdIdle();
+    // No more prompts in this round (the picture is finished); the base adds a leaving game.
+    virtual bool idleOver() const { return false; }
+    // A finger holds one of the game's pieces: the prompt waits another 5 s, and again.
+    virtual bool idleHeld() const { return false; }
+
+    // [SECTION] The game's own buttons (a level, a grade)
+    // Squeezed at the touch's start, which it keeps wherever the finger goes so that it never stays
+    // pressed; `act` at the release or cancel. A leaving game's buttons take no touch.
+    bool touchButton(const engine::DisplayPtr& button, engine::TouchEvent& e,
+                     const std::function<void()>& act);
+    // The release's click, and the button growing back to its size.
+    void releaseButton(const engine::DisplayPtr& button);
+
 private:
     void clearCharacterTouches();
+    void idlePrompt();
 
     const GameEntry& entry_;
     engine::Json params_ = engine::Json::object();
     Listener exitListener_;
     bool leaving_ = false;
+    IdlePrompt idle_;
+    engine::TimerHandle idleTimer_{};
+    bool idleOn_ = false;
 };
 
 // A catalogue row's scene factory: a fresh G(app, entry) on every visit.

@@ -219,8 +219,8 @@ void Characters::playLine(const SpeakPtr& speak, std::size_t index) {
     currentSound_ = line.sound;
 
     services::PlayOptions options;
-    options.onComplete =
-        lifetime.guard([this, speak](const engine::AudioCompletion& e) { lineCompleted(speak, e); });
+    options.onComplete = {lifetime,
+                          [this, speak](const engine::AudioCompletion& e) { lineCompleted(speak, e); }};
     services::SoundManager& sounds = *app_.pelko().soundmanager;
     const services::PlayAndForget played =
         std::holds_alternative<std::string>(line.sound)

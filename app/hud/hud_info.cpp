@@ -3,6 +3,7 @@
 #include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/utilities.h"
+#include "app/hud/hud_press.h"
 #include "app/services/soundmanager.h"
 #include "app/startup/pelko.h"
 
@@ -55,28 +56,10 @@ void InfoButton::hide(bool immediately) {
     shrinkOut(button_);
 }
 
-void InfoButton::pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete) {
-    const engine::DisplayRef ref = object;
-    startTransition(app_, object,
-                    {.to = {{"xScale", 0.85}, {"yScale", 0.85}, {"rotation", 0}},
-                     .time = 20,
-                     .onComplete =
-                         [this, ref, onComplete = std::move(onComplete)] {
-                             if (auto o = ref.lock())
-                                 startTransition(app_, o,
-                                                 {.to = {{"xScale", 1}, {"yScale", 1}, {"rotation", 0}},
-                                                  .time = 600,
-                                                  .transition = engine::easing::outCubic,
-                                                  .onComplete = onComplete},
-                                                 this);
-                         }},
-                    this);
-}
-
 bool InfoButton::touch(engine::TouchEvent& e) {
     if (e.phase != TouchPhase::Ended) return false;
     app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
-    pressAnimation(button_, nullptr);
+    startPressAnimation(app_, this, button_);
     openPage(); // at once, not after the press animation
     return true;
 }
@@ -136,7 +119,7 @@ void InfoButton::openPage() {
     handleTouches(back, [this, backRef](engine::TouchEvent& e) {
         if (e.phase == TouchPhase::Ended) {
             app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
-            if (auto b = backRef.lock()) pressAnimation(b, [this] { closePage(); });
+            if (auto b = backRef.lock()) startPressAnimation(app_, this, b, [this] { closePage(); });
         }
         return true;
     });

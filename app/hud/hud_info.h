@@ -38,7 +38,6 @@ private:
     void place(const std::string& position);
     void openPage();
     void closePage();
-    void pressAnimation(const engine::DisplayPtr& object, std::function<void()> onComplete);
 
     std::shared_ptr<engine::Group> button_;
     // The open page: the cover that holds its touches, the backdrop (its picture, or the cover shown

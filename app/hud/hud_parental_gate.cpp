@@ -3,6 +3,7 @@
 #include "app/components/stand_in.h"
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
+#include "app/hud/hud_press.h"
 #include "app/services/soundmanager.h"
 #include "app/services/touchmanager.h"
 #include "app/startup/pelko.h"
@@ -249,19 +250,7 @@ bool ParentalGate::backPressed(engine::TouchEvent& e) {
     if (e.phase != engine::TouchPhase::Ended || !open_) return true;
     Opening& o = *open_;
     app_.pelko().soundmanager->loadPlayDispose("sfx_button_01");
-    Transition press;
-    press.to = {{"xScale", 0.85}, {"yScale", 0.85}, {"rotation", 0}};
-    press.time = 20;
-    press.transition = engine::easing::linear;
-    press.onComplete = [this, &o] {
-        Transition release;
-        release.to = {{"xScale", 1}, {"yScale", 1}};
-        release.time = 600;
-        release.transition = engine::easing::outCubic;
-        release.onComplete = [this] { close(false); };
-        startTransition(app_, o.back, std::move(release), &o);
-    };
-    startTransition(app_, o.back, std::move(press), &o);
+    startPressAnimation(app_, &o, o.back, [this] { close(false); });
     return true;
 }
 

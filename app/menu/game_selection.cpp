@@ -30,8 +30,9 @@ double GameSelection::zoomScale() const {
 }
 
 void GameSelection::build() {
-    std::array<const GameEntry*, kGameCount> byPop;
-    std::transform(kGames.begin(), kGames.end(), byPop.begin(), [](const GameEntry& g) { return &g; });
+    std::vector<const GameEntry*> byPop;
+    for (const GameEntry& game : kGames)
+        byPop.push_back(&game);
     std::stable_sort(byPop.begin(), byPop.end(),
                      [](const GameEntry* a, const GameEntry* b) { return a->popDelay < b->popDelay; });
     for (const GameEntry* game : byPop) {
@@ -72,11 +73,12 @@ void GameSelection::select(Carousel::Page& page) {
                     {.to = {{"xScale", s}, {"yScale", s}},
                      .time = 150,
                      .transition = kEaseInOut,
-                     .onComplete = [this, &page] { popButtons(page); }},
+                     .onComplete = [this, id = page.packageId,
+                                    frame = engine::DisplayRef(page.frame)] { popButtons(id, frame); }},
                     &scene_);
 }
 
-void GameSelection::popButtons(Carousel::Page& page) {
+void GameSelection::popButtons(std::string packageId, engine::DisplayRef frame) {
     auto grow = [](double to, double delay, std::function<void()> then) {
         return Transition{.to = {{"xScale", to}, {"yScale", to}},
                           .time = 150,
@@ -86,7 +88,6 @@ void GameSelection::popButtons(Carousel::Page& page) {
     };
     for (Button& b : buttons_) {
         const bool last = &b == &buttons_.back(); // the last to pop up
-        const std::string packageId = page.packageId;
         auto image = b.image;
         startTransition(app(), image,
                         grow(1.2, b.game->popDelay,
@@ -102,7 +103,7 @@ void GameSelection::popButtons(Carousel::Page& page) {
                              }),
                         &scene_);
     }
-    startTransition(app(), page.frame, grow(zoomScale(), 0, {}), &scene_);
+    if (auto f = frame.lock()) startTransition(app(), f, grow(zoomScale(), 0, {}), &scene_);
 }
 
 // [SECTION] The games' buttons

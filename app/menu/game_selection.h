@@ -46,7 +46,9 @@ public:
     double zoomScale() const;
 
 private:
-    void popButtons(Carousel::Page& page);
+    // Once the page has zoomed in, the buttons pop up and its package is chosen. Handed by value:
+    // the page lives in the carousel's list.
+    void popButtons(std::string packageId, engine::DisplayRef frame);
     bool touchButton(std::size_t index, engine::TouchEvent& e);
 
     App& app() const;

@@ -4,6 +4,7 @@
 #include "app/frame/logger.h"
 #include "app/frame/navigation.h"
 #include "app/frame/utilities.h"
+#include "app/games/game_catalog.h"
 #include "app/hud/hud.h"
 #include "app/services/datamanager.h"
 #include "app/startup/pelko.h"
@@ -84,7 +85,7 @@ void PackageSelect::show(engine::Phase phase) {
         hud.playSpeak(hud::SpeakLine{"dolphin_minigame_select_return_1", "dolphin", true}, *this,
                       keptWithDira());
     }
-    app().pelko().datamanager->unrequireAssignmentModules();
+    unrequireAssignmentModules(app());
     hud.showMenuHUD();
     carousel_.takeTouches();
     hud.showExitButton();

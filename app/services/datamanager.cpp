@@ -2,7 +2,6 @@
 
 #include "app/frame/app.h"
 #include "app/frame/logger.h"
-#include "app/frame/navigation.h"
 #include "app/services/datamanager_links.h"
 
 #include <algorithm>
@@ -48,12 +47,6 @@ engine::Json DataManager::getModuleData(std::string_view moduleId) const {
 
 void DataManager::setModuleData(std::string_view moduleId, engine::Json record) {
     settings_.set(std::string(moduleId), std::move(record));
-}
-
-void DataManager::unrequireAssignmentModules() {
-    app_.rt().scenes().removeHidden();
-    for (const GameEntry& game : games)
-        unrequire(app_, std::string(game.scene));
 }
 
 void DataManager::setDeviceToken(const std::string& token) {

@@ -2,7 +2,6 @@
 // settings store), and the way out of the app to the sister app Skorvel, behind the parental gate.
 // Made once the language is known; reached as pelko.datamanager for the rest of the run.
 #pragma once
-#include "app/games/game_catalog.h"
 #include "app/services/settings.h"
 #include "engine/json.h"
 #include "engine/lifetime.h"
@@ -29,16 +28,6 @@ public:
 
 class DataManager {
 public:
-    // The module ids of the games in the catalogue, by name, for the callers of getModuleData.
-    struct Modules {
-        static constexpr std::string_view SING = "sing";
-        static constexpr std::string_view MEMORY = "memory";
-        static constexpr std::string_view PUZZLE = "puzzle";
-        static constexpr std::string_view SHAPES = "shapes";
-    };
-    static constexpr Modules modules{};
-    // The games: the catalogue's rows, each with its module id and its scene.
-    static constexpr const std::array<GameEntry, kGameCount>& games = kGames;
     // In the order of the package carousel; every package is open to the child.
     static constexpr std::array<std::string_view, 4> packages{"bear", "forest", "spider", "star"};
 
@@ -51,14 +40,11 @@ public:
     // before it); a provider that gives null means there is no gate.
     void setParentalGate(std::function<ParentalGate*()> provider) { gate_ = std::move(provider); }
 
-    // The record stored under the module id, or an empty one (which is not stored).
+    // The record stored under a game's module id (its row's id in the game catalogue), or an empty
+    // one (which is not stored).
     engine::Json getModuleData(std::string_view moduleId) const;
     // Stored at once.
     void setModuleData(std::string_view moduleId, engine::Json record);
-    // Destroys the scenes that are not on screen and forgets the game scenes' module state, so that
-    // the next visit of a game builds it from the start.
-    void unrequireAssignmentModules();
-
     void setDeviceToken(const std::string& token);
     std::optional<std::string> getDeviceToken() const;
 

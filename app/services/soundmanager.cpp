@@ -92,11 +92,10 @@ PlayAndForget SoundManager::playAndForget(engine::SoundHandle sound, bool owned,
     auto ending =
         std::make_shared<Ending>(Ending{std::move(options.onComplete), owned ? sound : nullptr, 0, info});
 
-    SoundCompletion wrapped = lifetime_.guard([this, ending](const engine::AudioCompletion& e) {
+    SoundCompletion wrapped(lifetime_, [this, ending](const engine::AudioCompletion& e) {
         // Taken out before the call: the caller's callback runs at most once, and whatever it holds
         // is let go as soon as the playback is over.
-        SoundCompletion callback = std::move(ending->callback);
-        ending->callback = nullptr;
+        SoundCompletion callback = std::exchange(ending->callback, {});
         const ChannelInfoPtr record = ending->info.lock();
         if (callback && !(record && record->suppressCallback)) callback(e);
         engine::Audio& audio = app_.rt().audio();
@@ -107,7 +106,7 @@ PlayAndForget SoundManager::playAndForget(engine::SoundHandle sound, bool owned,
     options.onComplete = wrapped;
     const int channel = play(sound, options);
     ending->channel = options.channel.value_or(0);
-    if (channel == 0) ending->callback = nullptr; // nothing plays, so nothing will end
+    if (channel == 0) ending->callback = {}; // nothing plays, so nothing will end
     info->channel = channel;
     info->onComplete = std::move(wrapped);
     return {channel, info};

@@ -5,8 +5,8 @@
 // Names that begin with "sfx" are effects and music shared by every language ("sounds/..."); every
 // other name is speech or a song of the current language ("sounds_dk/dk_...").
 //
-// Completion handlers given here are called from the audio completions of later frames; callers
-// whose scene may be gone by then guard them with their context's lifetime.
+// Completion handlers given here are called from the audio completions of later frames; each is
+// bound to its caller's lifetime when it is made, so none runs once its caller is gone.
 #pragma once
 #include "app/frame/jobs.h"
 #include "engine/audio.h"
@@ -25,7 +25,7 @@ class App;
 
 namespace app::services {
 
-using SoundCompletion = std::function<void(const engine::AudioCompletion&)>;
+using SoundCompletion = engine::BoundCallback<const engine::AudioCompletion&>;
 
 struct PlayOptions {
     // Defaults spelled out, so that designated initialisers may name any subset of the fields.

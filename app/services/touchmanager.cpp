@@ -10,20 +10,14 @@ using engine::TouchPhase;
 
 TouchManager::TouchManager(App& app) : app_(app) {
     // The platform reports every finger on its own; nothing needs switching on for that.
-    appHook_ =
-        app_.rt().addTouchListener(lifetime_.guard([this](engine::TouchEvent& e) { return hook(e, {}); }));
+    appHook_ = {
+        app_.rt().addTouchListener(lifetime_.guard([this](engine::TouchEvent& e) { return hook(e, {}); })),
+        [&rt = app_.rt()](engine::ListenerId id) { rt.removeTouchListener(id); }};
     // A finger still down from the old scene must not block the first touch of the new one.
-    sceneChangeHook_ = app_.sceneChanges().add([this](const std::string&) {
+    sceneChangeHook_ = app_.sceneChanges().addScoped([this](const std::string&) {
         resetCurrentTouchId();
         return false;
     });
-}
-
-TouchManager::~TouchManager() {
-    app_.sceneChanges().remove(sceneChangeHook_);
-    app_.rt().removeTouchListener(appHook_);
-    for (auto& [ref, entry] : listeners_)
-        if (auto object = ref.lock()) object->removeTouchListener(entry.hook);
 }
 
 void TouchManager::addEventListener(const engine::DisplayPtr& object, TouchHandler handler) {
@@ -37,9 +31,12 @@ void TouchManager::addEventListener(const engine::DisplayPtr& object, TouchHandl
         return;
     }
     const engine::DisplayRef own = object;
-    const engine::ListenerId id = object->addTouchListener(
-        lifetime_.guard([this, own](engine::TouchEvent& e) { return hook(e, own); }));
-    listeners_.emplace(own, Entry{std::move(shared), id});
+    engine::ScopedListener hooked(object->addTouchListener(lifetime_.guard(
+                                      [this, own](engine::TouchEvent& e) { return hook(e, own); })),
+                                  [own](engine::ListenerId id) {
+                                      if (auto o = own.lock()) o->removeTouchListener(id);
+                                  });
+    listeners_.emplace(own, Entry{std::move(shared), std::move(hooked)});
 }
 
 void TouchManager::removeEventListener(const engine::DisplayPtr& object, const TouchHandler&) {
@@ -49,8 +46,7 @@ void TouchManager::removeEventListener(const engine::DisplayPtr& object, const T
         PRINT(app_, "The handler does not exist, or has already been removed.");
         return;
     }
-    object->removeTouchListener(it->second.hook);
-    listeners_.erase(it);
+    listeners_.erase(it); // and its hook with it
 }
 
 std::optional<engine::TouchId> TouchManager::idFor(std::optional<engine::TouchId> given) const {

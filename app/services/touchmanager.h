@@ -34,7 +34,6 @@ public:
 class TouchManager {
 public:
     explicit TouchManager(App& app);
-    ~TouchManager();
     TouchManager(const TouchManager&) = delete;
     TouchManager& operator=(const TouchManager&) = delete;
 
@@ -65,7 +64,7 @@ private:
     using SharedHandler = std::shared_ptr<const TouchHandler>;
     struct Entry {
         SharedHandler handler; // null: the object's own touch()
-        engine::ListenerId hook = 0;
+        engine::ScopedListener hook;
     };
     struct Focus {
         engine::DisplayRef object;
@@ -81,8 +80,7 @@ private:
     std::map<engine::DisplayRef, Entry, std::owner_less<engine::DisplayRef>> listeners_;
     std::map<engine::TouchId, Focus> focus_;
     std::optional<engine::TouchId> current_;
-    engine::ListenerId appHook_ = 0;
-    engine::ListenerId sceneChangeHook_ = 0;
+    engine::ScopedListener appHook_, sceneChangeHook_;
     engine::Lifetime lifetime_; // hooks left on objects that outlive the manager do nothing
 };
 

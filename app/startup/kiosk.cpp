@@ -8,11 +8,8 @@
 namespace app {
 
 KioskCloseGuard::KioskCloseGuard(App& app)
-    : app_(app), listener_(app.rt().addCloseRequestListener([this] { return onCloseRequest(); })) {}
-
-KioskCloseGuard::~KioskCloseGuard() {
-    app_.rt().removeCloseRequestListener(listener_);
-}
+    : app_(app), listener_(app.rt().addCloseRequestListener([this] { return onCloseRequest(); }),
+                           [&rt = app.rt()](engine::ListenerId id) { rt.removeCloseRequestListener(id); }) {}
 
 bool KioskCloseGuard::onCloseRequest() {
     LOG_FUNCTION;

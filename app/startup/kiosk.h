@@ -13,7 +13,6 @@ class App;
 class KioskCloseGuard {
 public:
     explicit KioskCloseGuard(App& app);
-    ~KioskCloseGuard();
     KioskCloseGuard(const KioskCloseGuard&) = delete;
     KioskCloseGuard& operator=(const KioskCloseGuard&) = delete;
 
@@ -21,7 +20,7 @@ private:
     bool onCloseRequest();
 
     App& app_;
-    engine::ListenerId listener_;
+    engine::ScopedListener listener_;
     bool gateOpen_ = false; // the gate is open for a close request
     engine::Lifetime lifetime_;
 };

@@ -1,5 +1,6 @@
 // The game catalogue and the game scene base on the sim backend over the generated asset pack:
-// every row is a registered scene that the game selection starts with the row's params; every game
+// every row is a registered scene that a tap on its button in the game selection starts with the
+// row's params; every game
 // hides the bubbles, shows the exit button and leaves through it into the game selection; a game's
 // own timers and tweens end with the game, and a leaving game ignores the exit.
 #include "app/games/game_catalog.h"
@@ -8,8 +9,8 @@
 #include "app/hud/hud_bubbles.h"
 #include "app/hud/hud_exit.h"
 #include "app/menu/package_select.h"
-#include "app/services/datamanager.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/game_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +22,17 @@ namespace {
 using app_testing::AppOptions;
 using app_testing::AppRun;
 
+using app_testing::inGameSelection;
+using app_testing::tapExit;
+
 std::unique_ptr<AppRun> startInGameSelection() {
     AppOptions o;
     o.language = "dk";
     o.assetDir = testing_support::packDir();
     auto run = std::make_unique<AppRun>(o);
     run->frames(2);
-    run->app().currentPackageId() = "bear";
-    app::gotoScene(run->app(), "package_select", app_testing::withParams({{"mode", "game_select"}}));
-    run->advance(1000);
+    app_testing::gotoGameSelection(*run);
     return run;
-}
-
-void pressExit(AppRun& run) {
-    run.rt().dispatchEvent({"exitButtonTouched", {}});
-    run.frames(1);
-}
-
-bool inGameSelection(AppRun& run) {
-    auto* menu = dynamic_cast<app::PackageSelect*>(run.rt().scenes().current());
-    return menu && menu->mode() == app::PackageSelect::Mode::GameSelect;
 }
 
 class GameSceneTest : public ::testing::Test {
@@ -61,14 +53,31 @@ TEST(GameCatalogueTest, EveryGameHasItsOwnDataKeySceneButtonAndPlace) {
         places.insert({g.buttonX, g.buttonY});
         EXPECT_NE(g.makeScene, nullptr) << g.id;
     }
-    EXPECT_EQ(ids.size(), app::kGameCount);
-    EXPECT_EQ(scenes.size(), app::kGameCount);
-    EXPECT_EQ(buttons.size(), app::kGameCount);
-    EXPECT_EQ(places.size(), app::kGameCount);
-    using Modules = app::services::DataManager::Modules;
-    EXPECT_EQ(ids,
-              (std::set<std::string_view>{Modules::SING, Modules::MEMORY, Modules::PUZZLE, Modules::SHAPES}))
-        << "the data manager's module ids are the catalogue's";
+    EXPECT_EQ(ids.size(), app::kGames.size());
+    EXPECT_EQ(scenes.size(), app::kGames.size());
+    EXPECT_EQ(buttons.size(), app::kGames.size());
+    EXPECT_EQ(places.size(), app::kGames.size());
+    std::vector<std::pair<std::string_view, std::string_view>> games;
+    for (const app::GameEntry& g : app::kGames)
+        games.emplace_back(g.id, g.scene);
+    EXPECT_EQ(games,
+              (std::vector<std::pair<std::string_view, std::string_view>>{{"sing", "play_song"},
+                                                                          {"memory", "memory_game"},
+                                                                          {"puzzle", "puzzle_game"},
+                                                                          {"shapes", "shape_matching"}}))
+        << "the keys of the games' stored data, and their scenes";
+}
+
+TEST(GameCatalogueTest, UnrequireAssignmentModulesForgetsTheGameScenesOnly) {
+    AppRun run;
+    auto& modules = run.app().modules();
+    for (const char* name : {"play_song", "memory_game", "puzzle_game", "shape_matching", "home"})
+        modules.set(name, std::make_shared<int>(1));
+
+    app::unrequireAssignmentModules(run.app());
+    for (const char* name : {"play_song", "memory_game", "puzzle_game", "shape_matching"})
+        EXPECT_FALSE(modules.loaded(name)) << name;
+    EXPECT_TRUE(modules.loaded("home"));
 }
 
 TEST_F(GameSceneTest, EveryGameHidesTheBubblesShowsTheExitAndLeavesIntoTheGameSelection) {
@@ -77,18 +86,21 @@ TEST_F(GameSceneTest, EveryGameHidesTheBubblesShowsTheExitAndLeavesIntoTheGameSe
         auto run = startInGameSelection();
         app::hud::Hud& hud = *run->app().pelko().HUD;
         ASSERT_TRUE(hud.bubbles().view()->isVisible) << "the game selection shows them";
-        const engine::Json params = g.startParams(run->app());
-        app::gotoScene(run->app(), std::string(g.scene), app_testing::withParams(params));
-        run->advance(1000);
+        app_testing::tapGameButton(*run, g);
+        run->advance(500);
         auto* game = dynamic_cast<app::GameScene*>(run->rt().scenes().current());
         ASSERT_NE(game, nullptr);
         EXPECT_EQ(&game->entry(), &g);
-        EXPECT_EQ(game->params(), params);
+        // The button's own draw (the jigsaw's picture is random): the row's params, by their names.
+        const engine::Json drawn = g.startParams(run->app());
+        for (const auto& [name, value] : drawn.items())
+            EXPECT_TRUE(game->params().contains(name)) << name;
+        EXPECT_EQ(game->params().size(), drawn.size());
         EXPECT_FALSE(hud.bubbles().view()->isVisible);
         EXPECT_TRUE(hud.exitButton().view()->isVisible);
         EXPECT_FALSE(game->leaving());
 
-        pressExit(*run);
+        tapExit(*run);
         EXPECT_TRUE(inGameSelection(*run));
     }
 }
@@ -134,7 +146,7 @@ TEST_F(GameSceneTest, AGamesTimersAndTweensRunWhileItIsOnScreenAndEndWithIt) {
         auto run = startProbe(state);
         if (exitEarly) {
             run->advance(200);
-            pressExit(*run);
+            tapExit(*run);
             ASSERT_TRUE(inGameSelection(*run));
         }
         run->advance(2000);
@@ -146,8 +158,7 @@ TEST_F(GameSceneTest, AGamesTimersAndTweensRunWhileItIsOnScreenAndEndWithIt) {
 TEST_F(GameSceneTest, ALeavingGameIgnoresTheExit) {
     ProbeState state{.leaveAtShow = true};
     auto run = startProbe(state);
-    pressExit(*run);
-    run->advance(500);
+    tapExit(*run);
     EXPECT_EQ(run->rt().scenes().currentName(), "probe_game");
 }
 

@@ -181,22 +181,29 @@ TEST_F(HomeTest, ATouchedFishPulsesOnceAndSpawnsOneBubble) {
     runUntilMusic(*run, 20000);
     run->advance(20000);
     app::Home* h = home(*run);
-    const auto& f = h->fish().front();
-    const engine::Point p = f.sprite->localToContent({0, 0});
+    // A finger on a fish where nothing lies above it (a fish in the picture's margin may be under
+    // the front picture or a touch area): the first fish to swim out in the open.
+    const app::Home::Fish* touched = nullptr;
+    engine::Point p{};
+    for (int frame = 0; frame < 600 && !touched; ++frame, run->frames(1))
+        for (const auto& f : h->fish()) {
+            p = f.sprite->localToContent({0, 0});
+            const auto hits = engine::TouchDispatcher::hitObjects(run->rt().stage(), p, false);
+            if (!hits.empty() && hits.front() == f.sprite) {
+                touched = &f;
+                break;
+            }
+        }
+    ASSERT_NE(touched, nullptr) << "no fish a finger can reach";
     run->clearTrace();
-    // Touches on a fish in the picture's margin may land on the front picture or a touch area, so
-    // the handler is driven directly with the sprite's own events.
-    engine::TouchEvent e;
-    e.phase = TouchPhase::Began;
-    e.x = p.x;
-    e.y = p.y;
-    f.sprite->dispatchTouch(e);
-    EXPECT_TRUE(f.isAnimating);
-    f.sprite->dispatchTouch(e); // while it pulses: nothing
-    run->frames(1);
+    run->touch(TouchPhase::Began, p.x, p.y);
+    EXPECT_TRUE(touched->isAnimating);
+    run->touch(TouchPhase::Ended, p.x, p.y);
+    run->touch(TouchPhase::Began, p.x, p.y); // while it pulses: nothing
+    run->touch(TouchPhase::Ended, p.x, p.y);
     EXPECT_EQ(run->plays("sfx_bubble_burst1"), 1);
     run->advance(400);
-    EXPECT_FALSE(h->fish().front().isAnimating);
+    EXPECT_FALSE(touched->isAnimating);
 }
 
 TEST_F(HomeTest, TheSisterAppIconOpensTheGateAndACancelOpensNoUrl) {

@@ -8,6 +8,7 @@
 #include "app/hud/hud.h"
 #include "app/menu/package_select.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/game_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-using app::MemoryGame;
+using app::memory::MemoryGame;
 using app_testing::AppOptions;
 using app_testing::AppRun;
 using engine::TouchPhase;
@@ -416,7 +417,6 @@ TEST_F(MemoryGameTest, TouchesDuringTheDealThePreviewAndWithTwoCardsOpenTurnNoth
         EXPECT_EQ(g.plays("sfx_card_flip"), flips);
         EXPECT_EQ(g.plays("sfx_game_fishing_fish_caught"), caught);
         EXPECT_EQ(g.game().turn().openCount(), open);
-        EXPECT_FALSE(g.game().idlePromptPending()) << "the touch cancels the idle prompt";
     };
     g.at(500);
     turnsNothing(0, "dealing");
@@ -425,8 +425,9 @@ TEST_F(MemoryGameTest, TouchesDuringTheDealThePreviewAndWithTwoCardsOpenTurnNoth
     g.at(3000);
     turnsNothing(5, "preview");
     g.at(g.inputOpensAt() + kLate);
+    EXPECT_TRUE(g.game().idlePromptPending()) << "the touch in the preview starts the wait again";
     g.run->advance(6000);
-    EXPECT_EQ(g.plays("dolphin_memory_idle_"), 0) << "the touch in the preview called the prompt off";
+    EXPECT_EQ(g.plays("dolphin_memory_idle_"), 1) << "and calls no prompt off for good";
 
     const auto [a, b] = g.pair(false);
     g.tapCard(a);
@@ -606,11 +607,11 @@ TEST_F(MemoryGameTest, AfterALevelButtonTheExitAndTheOtherButtonsAreIgnored) {
     g.untilInputOpens();
     g.run->clearTrace();
     g.tapLevelButton(2);
-    g.run->rt().dispatchEvent({"exitButtonTouched", {}});
-    g.run->frames(1);
+    app_testing::tapExit(*g.run);
     EXPECT_EQ(g.scene(), "memory_game");
+    const int clicks = g.plays("sfx_button_01");
     g.tapLevelButton(3);
-    EXPECT_EQ(g.plays("sfx_button_01"), 1);
+    EXPECT_EQ(g.plays("sfx_button_01"), clicks);
     g.run->advance(2500);
     EXPECT_EQ(g.plays("dolphin_memory_8_pieces"), 0);
     EXPECT_EQ(g.game().level().number, 2);
@@ -822,14 +823,15 @@ TEST_F(MemoryGameTest, TouchingTheDolphinCallsOffThePendingPrompt) {
 TEST_F(MemoryGameTest, DiraSaysOneOfHerTwoTouchLinesAtRandom) {
     Game g({.level = 1});
     g.untilInputOpens();
-    // A touch on a card that is called off stops the prompts, which would hold Dira's lines up.
-    const engine::Point card = g.game().cards()[0].grid;
-    g.run->touch(TouchPhase::Began, card.x, card.y);
-    g.run->touch(TouchPhase::Cancelled, card.x, card.y);
-    EXPECT_FALSE(g.game().idlePromptPending());
-    EXPECT_EQ(g.game().turn().openCount(), 0);
     std::set<std::string> said;
     for (int i = 0; i < 12; ++i) {
+        // A touch on a card that is called off starts the prompt's wait again: no prompt holds
+        // Dira's line up.
+        const engine::Point card = g.game().cards()[0].grid;
+        g.run->touch(TouchPhase::Began, card.x, card.y);
+        g.run->touch(TouchPhase::Cancelled, card.x, card.y);
+        EXPECT_TRUE(g.game().idlePromptPending());
+        EXPECT_EQ(g.game().turn().openCount(), 0);
         g.run->clearTrace();
         const engine::Bounds b = g.run->app().pelko().HUD->characters()->diraView()->contentBounds();
         g.run->tap((b.xMin + b.xMax) / 2, b.yMin * 0.3 + b.yMax * 0.7);

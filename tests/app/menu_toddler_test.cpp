@@ -261,9 +261,9 @@ std::string state(AppRun& run) {
     std::string key = run.rt().scenes().currentName();
     if (auto* ps = dynamic_cast<app::PackageSelect*>(scene))
         key += std::string("/") + app::modeParam(ps->mode());
-    if (auto* memory = dynamic_cast<app::MemoryGame*>(scene))
+    if (auto* memory = dynamic_cast<app::memory::MemoryGame*>(scene))
         key += "/level " + std::to_string(memory->level().number); // 4, 6 or 8 cards
-    if (auto* puzzle = dynamic_cast<app::PuzzleGame*>(scene))
+    if (auto* puzzle = dynamic_cast<app::puzzle::PuzzleGame*>(scene))
         key += "/" + std::to_string(puzzle->grade().pieces()) + " pieces";
     if (auto* home = dynamic_cast<app::Home*>(scene); home && !home->skipSplash()) key += "/first visit";
     if (hud.parentalGate()->isOpen()) key += " +gate";

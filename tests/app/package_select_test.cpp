@@ -2,12 +2,13 @@
 // the ring's order and positions, flicks against taps, the paging lock, the star's bounce, the zoom
 // into a package and what it blocks, the games' buttons and the way back from a game and to home.
 #include "app/games/game_scene.h"
-#include "app/games/puzzle/puzzle_levels.h"
+#include "app/games/puzzle/puzzle_rules.h"
 #include "app/hud/hud.h"
 #include "app/menu/home.h"
 #include "app/menu/package_select.h"
 #include "app/services/soundmanager.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/game_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,7 @@ TEST_F(PackageSelectTest, TheIntroLineAlternatesBetweenConsecutiveSelections) {
                   two = run->plays("dolphin_minigame_select_intro_2");
         ASSERT_EQ(one + two, 1);
         variants.push_back(one ? 1 : 2);
-        run->rt().dispatchEvent({"exitButtonTouched", {}}); // back to the carousel
+        app_testing::tapExit(*run); // back to the carousel
         run->advance(1000);
     }
     EXPECT_NE(variants[0], variants[1]);
@@ -397,7 +398,7 @@ TEST_F(PackageSelectTest, TheJigsawLevelIsAlwaysAPuzzleOfThePackageAndTheMemoryL
         ASSERT_NE(game, nullptr);
         const int level = game->params().at("level");
         EXPECT_GE(level, 1);
-        EXPECT_LE(level, app::getPuzzlesCount());
+        EXPECT_LE(level, app::puzzle::kPictures);
         EXPECT_EQ(game->params().at("grade"), 1);
         levels.insert(level);
     }

@@ -13,12 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
 namespace {
 
-using app::PuzzleGame;
+using app::puzzle::PuzzleGame;
 using app_testing::AppOptions;
 using app_testing::AppRun;
 using engine::Point;
@@ -144,19 +145,19 @@ TEST(PuzzleRulesTest, TheTraySlotsOfEveryGradeAndDeal) {
                           {2, false, {55, 160, 265}},
                           {3, true, {48, 160, 272}},
                           {3, false, {40, 160, 280}}}) {
-        const app::PuzzleGrade& g = app::puzzleGrade(c.grade);
+        const app::puzzle::PuzzleGrade& g = app::puzzle::puzzleGrade(c.grade);
         ASSERT_EQ(g.batch, int(c.ys.size()));
         for (int slot = 1; slot <= g.batch; ++slot)
-            EXPECT_NEAR(app::trayY(g, slot, c.firstDeal), c.ys[std::size_t(slot - 1)], 1e-9)
+            EXPECT_NEAR(app::puzzle::trayY(g, slot, c.firstDeal), c.ys[std::size_t(slot - 1)], 1e-9)
                 << "grade " << c.grade << (c.firstDeal ? " first" : " later") << " deal, slot " << slot;
     }
-    EXPECT_EQ(app::puzzleGrade(1).pieces(), 4);
-    EXPECT_EQ(app::puzzleGrade(2).pieces(), 6);
-    EXPECT_EQ(app::puzzleGrade(3).pieces(), 9);
-    EXPECT_NEAR(app::puzzleGrade(1).y0, 84.667, 1e-3);
-    EXPECT_NEAR(app::puzzleGrade(3).y0, 60.75, 1e-9);
-    EXPECT_EQ(&app::puzzleGrade(0), &app::puzzleGrade(1)) << "an unknown grade is grade 1";
-    EXPECT_EQ(&app::puzzleGrade(4), &app::puzzleGrade(1));
+    EXPECT_EQ(app::puzzle::puzzleGrade(1).pieces(), 4);
+    EXPECT_EQ(app::puzzle::puzzleGrade(2).pieces(), 6);
+    EXPECT_EQ(app::puzzle::puzzleGrade(3).pieces(), 9);
+    EXPECT_NEAR(app::puzzle::puzzleGrade(1).y0, 84.667, 1e-3);
+    EXPECT_NEAR(app::puzzle::puzzleGrade(3).y0, 60.75, 1e-9);
+    EXPECT_EQ(&app::puzzle::puzzleGrade(0), &app::puzzle::puzzleGrade(1)) << "an unknown grade is grade 1";
+    EXPECT_EQ(&app::puzzle::puzzleGrade(4), &app::puzzle::puzzleGrade(1));
 }
 
 TEST(PuzzleRulesTest, ADropAtMostTwentyAwayOnBothAxesIsHome) {
@@ -176,7 +177,8 @@ TEST(PuzzleRulesTest, ADropAtMostTwentyAwayOnBothAxesIsHome) {
                          {0, 20.5, false},
                          {0, -20.5, false},
                          {20, 20.5, false}}) {
-        EXPECT_EQ(app::dropsHome({home.x + c.dx, home.y + c.dy}, home), c.home) << c.dx << ", " << c.dy;
+        EXPECT_EQ(app::puzzle::dropsHome({home.x + c.dx, home.y + c.dy}, home), c.home)
+            << c.dx << ", " << c.dy;
     }
 }
 
@@ -192,30 +194,30 @@ TEST(PuzzleRulesTest, APickedUpPieceTurnsUprightTheShortWay) {
                          {-185, 175, 0},
                          {365, 5, 0},
                          {360, 0, 0}}) {
-        const app::UprightTurn turn = app::uprightTurn(c.rotation);
+        const app::puzzle::UprightTurn turn = app::puzzle::uprightTurn(c.rotation);
         EXPECT_DOUBLE_EQ(turn.from, c.from) << c.rotation;
         EXPECT_DOUBLE_EQ(turn.to, c.to) << c.rotation;
     }
 }
 
 TEST(PuzzleRulesTest, APieceIsPushedBackAtEveryEdgeAndNeverStaysAboveTheTop) {
-    const app::PushBackEdges edges{.left = -44, .right = 524, .top = -20, .bottom = 320};
+    const app::puzzle::PushBackEdges edges{.left = -44, .right = 524, .top = -20, .bottom = 320};
     struct Case {
         const char* where;
         Point at;
-        std::optional<app::PushBack> push;
+        std::optional<app::puzzle::PushBack> push;
     };
     for (const Case& c : {Case{"inside", {240, 160}, std::nullopt},
                           {"on the edges", {-44, 320}, std::nullopt},
                           {"on the top edge", {240, -20}, std::nullopt},
-                          {"left", {-50, 160}, app::PushBack{true, 25}},
-                          {"right", {530, 160}, app::PushBack{true, 455}},
-                          {"below", {240, 330}, app::PushBack{false, 280}},
-                          {"left and below: the side first", {-50, 330}, app::PushBack{true, 25}},
-                          {"left and above: the side first", {-50, -100}, app::PushBack{true, 25}},
-                          {"just above: back by the usual step", {240, -60}, app::PushBack{false, -10}},
-                          {"far above: back to the edge at least", {240, -200}, app::PushBack{false, -20}}}) {
-        const auto push = app::pushBack(c.at, edges);
+                          {"left", {-50, 160}, app::puzzle::PushBack{true, 25}},
+                          {"right", {530, 160}, app::puzzle::PushBack{true, 455}},
+                          {"below", {240, 330}, app::puzzle::PushBack{false, 280}},
+                          {"left and below: the side first", {-50, 330}, app::puzzle::PushBack{true, 25}},
+                          {"left and above: the side first", {-50, -100}, app::puzzle::PushBack{true, 25}},
+                          {"just above: back by the usual step", {240, -60}, app::puzzle::PushBack{false, -10}},
+                          {"far above: back to the edge at least", {240, -200}, app::puzzle::PushBack{false, -20}}}) {
+        const auto push = app::puzzle::pushBack(c.at, edges);
         ASSERT_EQ(push.has_value(), c.push.has_value()) << c.where;
         if (!push) continue;
         EXPECT_EQ(push->alongX, c.push->alongX) << c.where;
@@ -239,7 +241,7 @@ TEST_F(PuzzleTest, TheBoardSlidesInAndTheFirstDealFillsTheTray) {
             EXPECT_DOUBLE_EQ(g.gradeButtons()[std::size_t(i)]->x, screen.xMax - 35);
             EXPECT_DOUBLE_EQ(g.gradeButtons()[std::size_t(i)]->y, 100 + 60 * i);
         }
-        const app::PuzzleGrade& rules = g.grade();
+        const app::puzzle::PuzzleGrade& rules = g.grade();
         EXPECT_EQ(rules.grade, grade);
         ASSERT_EQ(int(g.pieces().size()), rules.pieces());
         for (const Piece& p : g.pieces())
@@ -260,7 +262,7 @@ TEST_F(PuzzleTest, TheBoardSlidesInAndTheFirstDealFillsTheTray) {
         for (int slot = 1; slot <= rules.batch; ++slot) {
             const Piece& p = *tray[std::size_t(slot - 1)];
             EXPECT_DOUBLE_EQ(p.cut.view->x, 60);
-            EXPECT_NEAR(p.cut.view->y, app::trayY(rules, slot, true), 1e-9);
+            EXPECT_NEAR(p.cut.view->y, app::puzzle::trayY(rules, slot, true), 1e-9);
             EXPECT_DOUBLE_EQ(p.cut.view->xScale, rules.trayScale);
             EXPECT_LE(std::abs(p.cut.view->rotation), 5);
             EXPECT_EQ(p.cut.view->rotation, std::round(p.cut.view->rotation));
@@ -298,7 +300,7 @@ TEST_F(PuzzleTest, TheNextPiecesAreDealtOnlyOnceTheWholeBatchIsHome) {
     }
 }
 
-TEST_F(PuzzleTest, TouchesDuringADealOnlyHoldOffTheIdlePrompt) {
+TEST_F(PuzzleTest, TouchesDuringADealOnlyStartTheIdleWaitAgain) {
     auto run = startPuzzle();
     PuzzleGame& g = game(*run);
     run->advance(kLineEndsMs + 5000 + kLineStartsMs);
@@ -310,7 +312,7 @@ TEST_F(PuzzleTest, TouchesDuringADealOnlyHoldOffTheIdlePrompt) {
         dragPiece(*run, *p, homeOf(*p));
     ASSERT_FALSE(g.inputOpen());
     const int prompts = run->plays("dolphin_jigsaw_idle_");
-    // The second drop started the prompt's five seconds; a touch on a coming piece stops them.
+    // The second drop started the prompt's five seconds; a touch on a coming piece starts them again.
     const Piece& coming = g.pieces()[g.dealOrder()[2]];
     run->advance(400);
     const Point at = positionOf(coming), grab = grabPoint(coming);
@@ -322,8 +324,43 @@ TEST_F(PuzzleTest, TouchesDuringADealOnlyHoldOffTheIdlePrompt) {
     run->advance(kLaterDealMs);
     EXPECT_NE(positionOf(coming).x, at.x + 80) << "it went on to the tray";
     EXPECT_DOUBLE_EQ(positionOf(coming).x, 60);
-    run->advance(8000);
-    EXPECT_EQ(run->plays("dolphin_jigsaw_idle_"), prompts) << "no prompt after the touch";
+    run->advance(4800 - kLaterDealMs);
+    EXPECT_EQ(run->plays("dolphin_jigsaw_idle_"), prompts) << "five seconds from the touch";
+    run->advance(200 + kLineStartsMs);
+    EXPECT_EQ(run->plays("dolphin_jigsaw_idle_"), prompts + 1) << "and the prompt";
+}
+
+// However a touch on a piece ends, a child who then stops playing is prompted again.
+TEST_F(PuzzleTest, NoTouchSwitchesThePromptsOffForGood) {
+    struct Case {
+        const char* what;
+        std::function<void(AppRun&)> touch;
+    };
+    const Case cases[] = {
+        {"a tap on a piece before input opens",
+         [](AppRun& run) {
+             run.advance(1300);
+             const Point grab = grabPoint(*inTray(run)[0]);
+             run.touch(TouchPhase::Began, grab.x, grab.y);
+             run.touch(TouchPhase::Ended, grab.x, grab.y);
+         }},
+        {"a piece let go after the other finger's drop, unjudged",
+         [](AppRun& run) {
+             run.advance(kDealtMs + kLineEndsMs);
+             const std::vector<const Piece*> tray = inTray(run);
+             const Point held = dragPiece(run, *tray[1], {240, 120}, 2, false);
+             dragPiece(run, *tray[0], {240, 200}, 1);
+             run.touch(TouchPhase::Ended, held.x, held.y, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = startPuzzle({.untilDealt = false});
+        c.touch(*run);
+        const int before = run->plays("dolphin_jigsaw_idle_");
+        run->advance(kLineEndsMs + 5000 + kLineStartsMs);
+        EXPECT_GT(run->plays("dolphin_jigsaw_idle_"), before);
+    }
 }
 
 // [SECTION] Drops

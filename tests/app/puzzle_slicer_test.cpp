@@ -14,8 +14,8 @@
 
 namespace {
 
-using app::JigsawPiece;
-using app::SliceGrid;
+using app::puzzle::JigsawPiece;
+using app::puzzle::SliceGrid;
 using app_testing::AppOptions;
 using app_testing::AppRun;
 using engine::Point;
@@ -30,10 +30,10 @@ struct GridCase {
 
 const std::vector<GridCase>& gridCases() {
     static const std::vector<GridCase> cases{
-        {"four", app::kFourPieces, {1, 4, 2, 3}, {168, 312}, {60, 204}, {72, 72, 288, 288}},
-        {"six", app::kSixPieces, {1, 7, 4, 2, 5, 3}, {144, 240, 336}, {60, 204}, {144, 72, 192, 288}},
+        {"four", app::puzzle::kFourPieces, {1, 4, 2, 3}, {168, 312}, {60, 204}, {72, 72, 288, 288}},
+        {"six", app::puzzle::kSixPieces, {1, 7, 4, 2, 5, 3}, {144, 240, 336}, {60, 204}, {144, 72, 192, 288}},
         {"nine",
-         app::kNinePieces,
+         app::puzzle::kNinePieces,
          {1, 7, 4, 8, 9, 6, 2, 5, 3},
          {144, 240, 336},
          {60, 156, 252},
@@ -100,7 +100,7 @@ TEST_F(SlicerTest, PiecesKeepTheirSizeAtEveryContentScalingOnlyTheMaskFileChange
         auto run = start(s.width, s.height);
         for (const GridCase& c : gridCases()) {
             SCOPED_TRACE(c.name);
-            const std::vector<JigsawPiece> pieces = app::slice(run->app(), c.grid, 3, 240, 60);
+            const std::vector<JigsawPiece> pieces = app::puzzle::slice(run->app(), c.grid, 3, 240, 60);
             ASSERT_EQ(pieces.size(), c.tiles.size());
             const double w = c.grid.frameWidth(), h = c.grid.frameHeight();
             for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -138,7 +138,7 @@ TEST_F(SlicerTest, PiecesKeepTheirSizeAtEveryContentScalingOnlyTheMaskFileChange
 
 TEST_F(SlicerTest, BorderWindowsDrawOnlyThePartOnThePicture) {
     auto run = start();
-    const std::vector<JigsawPiece> pieces = app::sliceInNine(run->app(), 1, 240, 60);
+    const std::vector<JigsawPiece> pieces = app::puzzle::sliceInNine(run->app(), 1, 240, 60);
     struct Expect {
         int index;
         engine::Bounds drawn; // in the window's 192 x 192 points
@@ -157,7 +157,7 @@ TEST_F(SlicerTest, BorderWindowsDrawOnlyThePartOnThePicture) {
 
 TEST_F(SlicerTest, ATouchOnATransparentMarginReachesThePieceBelow) {
     auto run = start();
-    std::vector<JigsawPiece> pieces = app::sliceInFour(run->app(), 2, 240, 90);
+    std::vector<JigsawPiece> pieces = app::puzzle::sliceInFour(run->app(), 2, 240, 90);
     std::vector<int> touched(pieces.size(), 0);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         run->rt().stage().insert(pieces[i].view);

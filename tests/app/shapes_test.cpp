@@ -16,7 +16,7 @@
 
 namespace {
 
-using app::ShapeMatching;
+using app::shapes::ShapeMatching;
 using app_testing::AppOptions;
 using app_testing::AppRun;
 using engine::Point;
@@ -154,16 +154,16 @@ TEST(ShapeRulesTest, APieceSnapsOnlyLessThanThirtyAwayOnBothAxes) {
                          {30, 30, false},
                          {29.9, 30, false}}) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
-        EXPECT_EQ(app::snapsOntoSlot({slot.x + c.dx, slot.y + c.dy}, slot), c.snaps);
+        EXPECT_EQ(app::shapes::snapsOntoSlot({slot.x + c.dx, slot.y + c.dy}, slot), c.snaps);
     }
 }
 
 TEST(ShapeRulesTest, SixCellsOfOneHundredAndThirtyInTwoRowsOfThree) {
-    EXPECT_EQ(app::getShapesLevelsCount(), 5);
+    EXPECT_EQ(app::shapes::kPictures, 5);
     const Point expected[] = {{0, 0}, {130, 0}, {260, 0}, {0, 130}, {130, 130}, {260, 130}};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_DOUBLE_EQ(app::cellOrigin(i, 390, 260).x, expected[i].x) << i;
-        EXPECT_DOUBLE_EQ(app::cellOrigin(i, 390, 260).y, expected[i].y) << i;
+        EXPECT_DOUBLE_EQ(app::shapes::cellOrigin(i, 390, 260).x, expected[i].x) << i;
+        EXPECT_DOUBLE_EQ(app::shapes::cellOrigin(i, 390, 260).y, expected[i].y) << i;
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(ShapesTest, TheBoardHoldsSixSlotsAndPiecesAndOnePieceRisesToTheBottomEdge
     ASSERT_EQ(g.pieces().size(), 6u);
     const std::vector<std::string> slots = slotsByCell(*run);
     EXPECT_EQ(std::set<std::string>(slots.begin(), slots.end()),
-              std::set<std::string>(app::kShapes.begin(), app::kShapes.end()));
+              std::set<std::string>(app::shapes::kShapes.begin(), app::shapes::kShapes.end()));
     const double bottom = run->app().pelko().SCREEN_BOUNDS.yMax;
     const Piece& inPlay = current(*run);
     for (const Piece& p : g.pieces()) {
@@ -343,7 +343,7 @@ TEST_F(ShapesTest, WithoutParamsThePictureIsDrawnAtRandomAndTheIntroPlays) {
     EXPECT_GT(levels.size(), 1u);
     for (int level : levels) {
         EXPECT_GE(level, 1);
-        EXPECT_LE(level, app::getShapesLevelsCount());
+        EXPECT_LE(level, app::shapes::kPictures);
     }
 }
 

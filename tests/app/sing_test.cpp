@@ -20,7 +20,7 @@
 
 namespace {
 
-using app::PlaySong;
+using app::sing::PlaySong;
 using app_testing::AppOptions;
 using app_testing::AppRun;
 namespace sing = app::sing;

@@ -295,7 +295,7 @@ struct GameCase {
 };
 
 std::vector<GameCase> gameCases() {
-    using app::MemoryGame, app::PuzzleGame, app::ShapeMatching, app::PlaySong;
+    using app::memory::MemoryGame, app::puzzle::PuzzleGame, app::shapes::ShapeMatching, app::sing::PlaySong;
     return {
         {"memory_game",
          {{"level", 2}},
@@ -419,8 +419,8 @@ TEST_F(WindowTest, APieceHeldThroughAResizeStillGoesHome) {
             WindowRun run(w.first);
             run.toGame("puzzle_game", {{"level", 1}, {"grade", 1}});
             run.advance(4000);
-            const app::PuzzleGame& game = run.game<app::PuzzleGame>();
-            const app::PuzzleGame::Piece& piece = game.pieces()[game.dealOrder().front()];
+            const app::puzzle::PuzzleGame& game = run.game<app::puzzle::PuzzleGame>();
+            const app::puzzle::PuzzleGame::Piece& piece = game.pieces()[game.dealOrder().front()];
             const engine::Point from = at(piece.cut.view);
             const double homeOnBoard = piece.cut.correctX - game.boardX();
             run.touch(TouchPhase::Began, from);
@@ -435,8 +435,8 @@ TEST_F(WindowTest, APieceHeldThroughAResizeStillGoesHome) {
             WindowRun run(w.first);
             run.toGame("shape_matching", {{"levelIndex", 1}});
             run.advance(3000);
-            const app::ShapeMatching& game = run.game<app::ShapeMatching>();
-            const app::ShapeMatching::Piece& piece = *game.currentPiece();
+            const app::shapes::ShapeMatching& game = run.game<app::shapes::ShapeMatching>();
+            const app::shapes::ShapeMatching::Piece& piece = *game.currentPiece();
             const engine::Point from = at(piece.view);
             run.touch(TouchPhase::Began, from);
             run.resize(w.second);

@@ -198,14 +198,16 @@ TEST(FluxTween, AGoneObjectsTweensAreCountedOutAndTouchNothing) {
     }
 }
 
-TEST(FluxTween, ATweenWhoseTargetWentStillEndsAndCountsOut) {
+TEST(FluxTween, ATweenWhoseTargetWentEndsUnheardAndCountsOut) {
     ComponentRun run;
     const int before = run.tweens().getActiveTweensCount();
     auto o = run.makeObject();
     Notices notices(*o->fluxTween());
     o->fluxTween()->to(o->body()->addRectangle("r", 0, 0, 1, 1, {}), "solo", 100, linearTo(5));
+    o->fluxTween()->to(o, "solo", 100, linearTo(5)); // chained behind it: never starts
     o->body()->removeChild("r");
-    run.advance(200);
-    EXPECT_EQ(notices.seen, std::vector<std::string>{"solo"});
+    run.advance(300);
+    EXPECT_TRUE(notices.seen.empty());
     EXPECT_EQ(run.tweens().getActiveTweensCount(), before);
+    EXPECT_EQ(o->x, 0) << "the chained tween never ran";
 }

@@ -184,7 +184,7 @@ TEST(TweenGroup, AZeroDurationTweenEndsOnItsFirstStepAtItsTargets) {
     EXPECT_EQ(r->alpha, 0.5);
 }
 
-TEST(TweenGroup, PlainFieldsAreTargetsTooAndAGoneTargetStillCompletes) {
+TEST(TweenGroup, PlainFieldsAreTargetsTooAndAGoneTargetEndsItsTweensQuietly) {
     TweenGroup g;
     auto fields = std::make_shared<Fields>();
     g.to(fields, 100, {{"speed", 10}})->ease("linear");
@@ -194,7 +194,7 @@ TEST(TweenGroup, PlainFieldsAreTargetsTooAndAGoneTargetStillCompletes) {
     EXPECT_THROW(g.to(Rect::create(1, 1), 100, {{"nothing", 1}}), ProgrammingError);
     EXPECT_THROW(g.to(fields, 100, {{"speed", 1}})->ease("wobbly"), ProgrammingError);
 
-    // Its target gone, a tween writes nothing but still completes (chains and counts go on).
+    // Its target gone, a tween leaves its group: no completion call, nothing chained behind it.
     auto r = Rect::create(10, 10);
     std::vector<std::string> calls;
     g.to(r, 100, {{"x", 100}})->onComplete([&](auto&, auto& target) {
@@ -205,8 +205,9 @@ TEST(TweenGroup, PlainFieldsAreTargetsTooAndAGoneTargetStillCompletes) {
     r.reset();
     s.reset();
     run(g, 200, 10);
-    EXPECT_EQ(calls, (std::vector<std::string>{"gone"}));
-    EXPECT_EQ(fields->values["glow"], 1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(fields->values["glow"], 0);
+    EXPECT_EQ(g.size(), 0u);
 }
 
 TEST(TweenGroup, CompletionCallsMayStartAndStopTweensOfTheirGroup) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,19 @@ double openWithTarget(HudRun& run, Opening& o, double target) {
     return target;
 }
 
+// The preamble of most tests: a HUD on the sim backend with its gate open, this opening's callbacks
+// counted, and the direction the gate asks for (the one given, or its own random choice). Taken
+// apart where it is used: `auto& [run, gate, o, target] = opened;`.
+struct OpenGate {
+    explicit OpenGate(engine::SimConfig screen = {}, std::optional<double> wanted = std::nullopt)
+        : run(screen), gate(gateOf(run)), target(wanted ? openWithTarget(run, o, *wanted) : open(run, o)) {}
+
+    HudRun run;
+    ParentalGate& gate;
+    Opening o;
+    double target;
+};
+
 // Two fingers down beside each other, centred on the screen for a swipe at `degrees`.
 std::vector<engine::Point> startsFor(double degrees) {
     const engine::Point side = direction(degrees + 90);
@@ -197,10 +211,8 @@ TEST(ParentalGateTest, BothFingersMustEachTravelMoreThan150PointsTheRightWay) {
     for (const Case& c :
          std::vector<Case>{{149, 149, false}, {151, 151, true}, {151, 149, false}, {200, 151, true}}) {
         SCOPED_TRACE(std::to_string(c.first) + " and " + std::to_string(c.second));
-        HudRun run;
-        ParentalGate& gate = gateOf(run);
-        Opening o;
-        const double target = open(run, o);
+        OpenGate opened;
+        auto& [run, gate, o, target] = opened;
         const auto starts = startsFor(target);
         finger(run, TouchPhase::Began, 1, starts[0]);
         finger(run, TouchPhase::Began, 2, starts[1]);
@@ -246,9 +258,8 @@ TEST(ParentalGateTest, AngleOfTheSwipeAgainstTheTarget) {
                                            {90, -90, false},
                                            {-90, 0, false}}) {
         SCOPED_TRACE("target " + std::to_string(c.target) + " swipe " + std::to_string(c.swipe));
-        HudRun run;
-        Opening o;
-        openWithTarget(run, o, c.target);
+        OpenGate opened({}, c.target);
+        auto& [run, gate, o, target] = opened;
         swipe(run, c.swipe, 200);
         EXPECT_EQ(passed(gateOf(run)), c.passes);
         run.advance(1100);
@@ -260,10 +271,8 @@ TEST(ParentalGateTest, ExactlyTwentyDegreesOffNeitherFailsNorSucceeds) {
     for (const double target : {-90.0, 0.0, 90.0, 180.0}) {
         for (const double side : {20.0, -20.0}) {
             SCOPED_TRACE("target " + std::to_string(target) + " off by " + std::to_string(side));
-            HudRun run;
-            ParentalGate& gate = gateOf(run);
-            Opening o;
-            openWithTarget(run, o, target);
+            OpenGate opened({}, target);
+            auto& [run, gate, o, target] = opened;
             const auto starts = startsFor(target);
             // A point 200 points or a little more away that the gate measures as exactly 20 degrees off.
             engine::Point off{};
@@ -296,10 +305,8 @@ TEST(ParentalGateTest, ExactlyTwentyDegreesOffNeitherFailsNorSucceeds) {
 }
 
 TEST(ParentalGateTest, AFingerThatWanderedTheWrongWayStaysFailedUntilLifted) {
-    HudRun run;
-    ParentalGate& gate = gateOf(run);
-    Opening o;
-    const double target = open(run, o);
+    OpenGate opened;
+    auto& [run, gate, o, target] = opened;
     const auto starts = startsFor(target);
     finger(run, TouchPhase::Began, 1, starts[0]);
     finger(run, TouchPhase::Began, 2, starts[1]);
@@ -322,10 +329,8 @@ TEST(ParentalGateTest, AFingerThatWanderedTheWrongWayStaysFailedUntilLifted) {
 }
 
 TEST(ParentalGateTest, ThreeFingersResetEverything) {
-    HudRun run;
-    ParentalGate& gate = gateOf(run);
-    Opening o;
-    const double target = open(run, o);
+    OpenGate opened;
+    auto& [run, gate, o, target] = opened;
     const auto starts = startsFor(target);
     finger(run, TouchPhase::Began, 1, starts[0]);
     finger(run, TouchPhase::Began, 2, starts[1]);
@@ -351,10 +356,8 @@ TEST(ParentalGateTest, ThreeFingersResetEverything) {
 }
 
 TEST(ParentalGateTest, LiftingOneOfTwoFingersKeepsTheOtherAndTheSwipeBox) {
-    HudRun run;
-    ParentalGate& gate = gateOf(run);
-    Opening o;
-    const double target = open(run, o);
+    OpenGate opened;
+    auto& [run, gate, o, target] = opened;
     const auto starts = startsFor(target);
     finger(run, TouchPhase::Began, 1, starts[0]);
     finger(run, TouchPhase::Began, 2, starts[1]);
@@ -388,10 +391,8 @@ TEST(ParentalGateTest, LiftingOneOfTwoFingersKeepsTheOtherAndTheSwipeBox) {
 }
 
 TEST(ParentalGateTest, ACancelledTouchKeepsItsRecordUntilEverythingIsReset) {
-    HudRun run;
-    ParentalGate& gate = gateOf(run);
-    Opening o;
-    const double target = open(run, o);
+    OpenGate opened;
+    auto& [run, gate, o, target] = opened;
     const auto starts = startsFor(target);
     finger(run, TouchPhase::Began, 1, starts[0]);
     finger(run, TouchPhase::Began, 2, starts[1]);
@@ -413,9 +414,8 @@ TEST(ParentalGateTest, OneFingerPassesOnlyInTheDesktopSimulator) {
         SCOPED_TRACE(simulator ? "simulator" : "device");
         engine::SimConfig screen;
         screen.simulator = simulator;
-        HudRun run(screen);
-        Opening o;
-        const double target = open(run, o);
+        OpenGate opened(screen);
+        auto& [run, gate, o, target] = opened;
         swipe(run, target, 200, {1});
         EXPECT_EQ(passed(gateOf(run)), simulator);
         run.advance(1100);
@@ -449,10 +449,8 @@ TEST(ParentalGateTest, BackButtonAndBackKeyCancelOncePerOpening) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HudRun run;
-        ParentalGate& gate = gateOf(run);
-        Opening o;
-        const double target = open(run, o);
+        OpenGate opened;
+        auto& [run, gate, o, target] = opened;
         const auto back = picture(gate, "back-button");
         const engine::Point b = hud_testing::layerPoint(run.hud(), *back);
         TraceTap tap(run);
@@ -474,10 +472,8 @@ TEST(ParentalGateTest, BackButtonAndBackKeyCancelOncePerOpening) {
 }
 
 TEST(ParentalGateTest, TheBackKeyClosesTheOpenGateAndNothingElse) {
-    HudRun run;
-    ParentalGate& gate = gateOf(run);
-    Opening o;
-    open(run, o);
+    OpenGate opened;
+    auto& [run, gate, o, target] = opened;
     TraceTap tap(run);
     run.backKey();
     EXPECT_EQ(o.cancel, 1);
@@ -491,10 +487,8 @@ TEST(ParentalGateTest, TheBackKeyClosesTheOpenGateAndNothingElse) {
 }
 
 TEST(ParentalGateTest, TheBackButtonClicksAndCancelsAfterItsPressAnimation) {
-    HudRun run;
-    ParentalGate& gate = gateOf(run);
-    Opening o;
-    open(run, o);
+    OpenGate opened;
+    auto& [run, gate, o, target] = opened;
     const auto back = picture(gate, "back-button");
     const engine::Point b = hud_testing::layerPoint(run.hud(), *back);
     run.tap(b.x, b.y);

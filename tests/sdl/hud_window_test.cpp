@@ -19,6 +19,7 @@
 #include "engine/sim/fixed_clock_backend.h"
 #include "engine/trace.h"
 #include "tests/sdl/sdl_window.h"
+#include "tests/sdl/window_app.h"
 
 #include <gtest/gtest.h>
 
@@ -62,60 +63,33 @@ protected:
                              << pack_ << "); make it first (the nobbelo_asset_pack test)");
         SDL_TEST_OPEN_WINDOW(window, 1136, 640, "");
         // On the fixed clock: a busy machine sees the same frames (the slide in, the line's end).
-        auto backend = std::make_unique<engine::FixedClockBackend>(std::move(window));
-        backend_ = backend.get();
-
-        trace_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
-        engine::RuntimeConfig rc;
-        rc.assetDir = pack_;
-        rc.documentsDir = ::testing::TempDir() + "/hud-window-documents-" + std::to_string(getpid());
-        std::filesystem::remove_all(rc.documentsDir);
-        rt_ = std::make_unique<engine::Runtime>(std::move(backend), rc, trace_);
-
         // As the HUD tests build it: the first frame makes nothing of the HUD's, then the language
         // globals for Danish.
-        app::AppConfig config;
-        config.language = "all";
-        config.seed = 11;
-        root_ = std::make_unique<app::AppRoot>(*rt_, config);
+        win_.emplace(std::move(window), sdl_testing::WindowApp::Options{
+                                            .assets = pack_,
+                                            .language = "all",
+                                            .seed = 11,
+                                            .name = "hud_window",
+                                            .trace = [this](const engine::Json& j) { lines_.push_back(j); }});
         frames(1);
-        app::initLanguageGlobals(root_->app(), "dk");
-        app::registerScene<Blank>(root_->app(), "hud_window_blank");
-        app::gotoScene(root_->app(), "hud_window_blank");
+        app::initLanguageGlobals(win_->app(), "dk");
+        app::registerScene<Blank>(win_->app(), "hud_window_blank");
+        app::gotoScene(win_->app(), "hud_window_blank");
         frames(3);
     }
 
-    void TearDown() override {
-        root_.reset();
-        rt_.reset();
-    }
+    void TearDown() override { win_.reset(); }
 
-    void frames(int n) {
-        for (int i = 0; i < n && !rt_->quitting(); ++i) {
-            backend_->waitForNextFrame();
-            rt_->step();
-        }
-    }
-    // Runs frames until the condition holds; the bound only keeps a broken build from hanging.
+    void frames(int n) { win_->frames(n); }
     bool until(const std::function<bool()>& condition, int maxFrames = 60 * 40) {
-        for (int i = 0; i < maxFrames && !condition() && !rt_->quitting(); ++i)
-            frames(1);
-        return condition();
+        return win_->until(condition, maxFrames);
     }
 
-    app::hud::Hud& hud() { return *root_->app().pelko().HUD; }
+    app::hud::Hud& hud() { return *win_->app().pelko().HUD; }
     app::hud::Characters& chars() { return *hud().characters(); }
-    const app::ScreenBounds& screen() { return root_->app().pelko().SCREEN_BOUNDS; }
+    const app::ScreenBounds& screen() { return win_->app().pelko().SCREEN_BOUNDS; }
 
-    std::shared_ptr<engine::Bitmap> shot(const std::string& name) {
-        auto s = backend_->captureScreen();
-        if (s) {
-            const std::string file = ::testing::TempDir() + "/hud_window_" + name + ".png";
-            EXPECT_TRUE(s->savePng(file)) << file;
-            std::cout << "[ screenshot ] " << file << "\n";
-        }
-        return s;
-    }
+    std::shared_ptr<engine::Bitmap> shot(const std::string& name) { return win_->shot(name); }
 
     // How many pixels of a grid over the object's on-screen box differ from the empty frame.
     struct Coverage {
@@ -123,7 +97,7 @@ protected:
     };
     Coverage coverage(const engine::Bitmap& now, const engine::DisplayObject& object) {
         const engine::Bounds b = object.contentBounds();
-        const engine::ScreenMetrics m = backend_->screen();
+        const engine::ScreenMetrics m = win_->backend().screen();
         Coverage c;
         for (int i = 1; i < 20; ++i) {
             for (int k = 1; k < 20; ++k) {
@@ -146,11 +120,8 @@ protected:
     }
 
     std::string pack_;
-    engine::Backend* backend_ = nullptr; // owned by the runtime
-    engine::Trace trace_;
     std::vector<engine::Json> lines_;
-    std::unique_ptr<engine::Runtime> rt_;
-    std::unique_ptr<app::AppRoot> root_;
+    std::optional<sdl_testing::WindowApp> win_;
     std::shared_ptr<engine::Bitmap> empty_;
 };
 
@@ -179,7 +150,7 @@ TEST_F(HudWindowTest, CharactersTalkBubblesRiseAndTheGateOpensAndCloses) {
         ++completions;
         lastCompletion = e;
     };
-    hud().playSpeak(app::hud::SpeakLine{kLine, "dolphin"}, root_->app().jobs(), std::move(options));
+    hud().playSpeak(app::hud::SpeakLine{kLine, "dolphin"}, win_->app().jobs(), std::move(options));
 
     std::vector<double> dolphinXs;
     ASSERT_TRUE(until([&] {
@@ -274,7 +245,7 @@ TEST_F(HudWindowTest, CharactersTalkBubblesRiseAndTheGateOpensAndCloses) {
     auto open = shot("gate_open");
     ASSERT_TRUE(open);
     // The box against the frame before the gate and against the gate's own backdrop beside it.
-    const engine::ScreenMetrics m = backend_->screen();
+    const engine::ScreenMetrics m = win_->backend().screen();
     const engine::Bounds bb = box->contentBounds();
     const double cx = (bb.xMin + bb.xMax) / 2, cy = (bb.yMin + bb.yMax) / 2;
     int boxChanged = 0, boxSampled = 0;
@@ -299,9 +270,9 @@ TEST_F(HudWindowTest, CharactersTalkBubblesRiseAndTheGateOpensAndCloses) {
     EXPECT_EQ(success, 0);
     EXPECT_EQ(cancel, 0);
 
-    rt_->inject(engine::KeyInput{{"back", "down"}});
+    win_->rt().inject(engine::KeyInput{{"back", "down"}});
     frames(1);
-    rt_->inject(engine::KeyInput{{"back", "up"}});
+    win_->rt().inject(engine::KeyInput{{"back", "up"}});
     frames(1);
     ASSERT_TRUE(until([&] { return !gate.isOpen() && gate.view()->numChildren() == 0; }))
         << "the back key did not close the gate";
@@ -317,13 +288,13 @@ TEST_F(HudWindowTest, CharactersTalkBubblesRiseAndTheGateOpensAndCloses) {
         << "the backdrop is still on screen";
 
     // The key is no longer the gate's: a second press changes nothing of this opening.
-    rt_->inject(engine::KeyInput{{"back", "down"}});
+    win_->rt().inject(engine::KeyInput{{"back", "down"}});
     frames(1);
-    rt_->inject(engine::KeyInput{{"back", "up"}});
+    win_->rt().inject(engine::KeyInput{{"back", "up"}});
     frames(10);
     EXPECT_EQ(cancel, 1);
     EXPECT_EQ(success, 0);
-    EXPECT_FALSE(rt_->quitting()) << "the run ended on an error";
+    EXPECT_FALSE(win_->rt().quitting()) << "the run ended on an error";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/sim/fixed_clock_backend.h"
 #include "engine/trace.h"
 #include "tests/sdl/sdl_window.h"
+#include "tests/sdl/window_app.h"
 
 #include <gtest/gtest.h>
 
@@ -49,55 +50,30 @@ protected:
             std::filesystem::exists(std::filesystem::path(pack_) / "images/puzzle/in-game/tile9@4.png"),
             "the generated asset pack is missing (" << pack_ << ")");
         SDL_TEST_OPEN_WINDOW(window, GetParam().width, GetParam().height, "");
-        auto backend = std::make_unique<engine::FixedClockBackend>(std::move(window));
-        backend_ = backend.get();
-        engine::RuntimeConfig rc;
-        rc.assetDir = pack_;
-        rc.documentsDir = ::testing::TempDir() + "/puzzle-window-documents-" + std::to_string(getpid());
-        std::filesystem::remove_all(rc.documentsDir);
-        rt_ = std::make_unique<engine::Runtime>(std::move(backend), rc, trace_);
-        app::AppConfig config;
-        config.language = "all";
-        config.seed = 3;
-        root_ = std::make_unique<app::AppRoot>(*rt_, config);
+        win_.emplace(std::move(window),
+                     sdl_testing::WindowApp::Options{
+                         .assets = pack_, .language = "all", .seed = 3, .name = "puzzle_window"});
         frames(1);
         app::registerScene<Ground>(app(), "puzzle_window_ground");
         app::gotoScene(app(), "puzzle_window_ground");
         frames(3);
         app().currentPackageId() = "star";
-        auto ground = rt_->newRect(240, 160, 700, 380, &scene().view());
+        auto ground = win_->rt().newRect(240, 160, 700, 380, &scene().view());
         ground->fill = {1, 0, 1, 1};
     }
 
-    void TearDown() override {
-        root_.reset();
-        rt_.reset();
-    }
+    void TearDown() override { win_.reset(); }
 
-    app::App& app() { return root_->app(); }
-    app::AppScene& scene() { return *dynamic_cast<app::AppScene*>(rt_->scenes().current()); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            backend_->waitForNextFrame();
-            rt_->step();
-        }
-    }
+    app::App& app() { return win_->app(); }
+    app::AppScene& scene() { return *dynamic_cast<app::AppScene*>(win_->rt().scenes().current()); }
+    void frames(int n) { win_->frames(n); }
     std::shared_ptr<engine::Bitmap> shot(const std::string& name) {
         frames(2);
-        auto s = backend_->captureScreen();
-        if (s) {
-            const std::string file = ::testing::TempDir() + "/puzzle_window_" + name + ".png";
-            EXPECT_TRUE(s->savePng(file)) << file;
-            std::cout << "[ screenshot ] " << file << "\n";
-        }
-        return s;
+        return win_->shot(name);
     }
 
     std::string pack_;
-    engine::Backend* backend_ = nullptr; // owned by the runtime
-    engine::Trace trace_;
-    std::unique_ptr<engine::Runtime> rt_;
-    std::unique_ptr<app::AppRoot> root_;
+    std::optional<sdl_testing::WindowApp> win_;
 };
 
 Rgb at(const engine::Bitmap& b, int x, int y) {
@@ -122,7 +98,7 @@ bool close(const Rgb& a, const Rgb& b, int tolerance) {
 }
 
 TEST_P(PuzzleWindowTest, AFinishedPictureJoinsWithoutGapsOrSeams) {
-    const engine::ScreenMetrics m = backend_->screen();
+    const engine::ScreenMetrics m = win_->backend().screen();
     const double ppp = m.pixelsPerPoint;
     ASSERT_EQ(app::getContentScaling(app()), int(std::lround(ppp))) << "the variant of the scaling";
     // The picture's box in screen pixels: 288 points about the middle of the screen.
@@ -130,7 +106,7 @@ TEST_P(PuzzleWindowTest, AFinishedPictureJoinsWithoutGapsOrSeams) {
               y0 = int(std::lround((160 - 144 - m.originY) * ppp));
     const int size = int(std::lround(288 * ppp));
 
-    auto whole = rt_->newImageRect(app::jigsawPicturePath(app(), 2), 288, 288, &scene().view());
+    auto whole = win_->rt().newImageRect(app::puzzle::jigsawPicturePath(app(), 2), 288, 288, &scene().view());
     ASSERT_TRUE(whole);
     whole->x = 240;
     whole->y = 160;
@@ -138,13 +114,14 @@ TEST_P(PuzzleWindowTest, AFinishedPictureJoinsWithoutGapsOrSeams) {
     whole->removeSelf();
     ASSERT_TRUE(alone);
 
-    for (const app::SliceGrid* grid : {&app::kFourPieces, &app::kSixPieces, &app::kNinePieces}) {
+    for (const app::puzzle::SliceGrid* grid :
+         {&app::puzzle::kFourPieces, &app::puzzle::kSixPieces, &app::puzzle::kNinePieces}) {
         const std::string name = std::to_string(grid->count()) + " pieces";
         SCOPED_TRACE(name);
         const double top = 160 - (grid->rows - 1) / 2.0 * grid->cellHeight;
-        std::vector<app::JigsawPiece> pieces = app::slice(app(), *grid, 2, 240, top);
-        auto group = rt_->newGroup(&scene().view());
-        for (app::JigsawPiece& p : pieces) {
+        std::vector<app::puzzle::JigsawPiece> pieces = app::puzzle::slice(app(), *grid, 2, 240, top);
+        auto group = win_->rt().newGroup(&scene().view());
+        for (app::puzzle::JigsawPiece& p : pieces) {
             group->insert(p.view);
             p.view->x = p.correctX;
             p.view->y = p.correctY;

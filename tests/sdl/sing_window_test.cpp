@@ -22,6 +22,7 @@
 #include "tests/sdl/media/song_pack.h"
 #include "tests/sdl/media/video_sound_out.h"
 #include "tests/sdl/sdl_window.h"
+#include "tests/sdl/window_app.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ extern "C" {
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -80,26 +82,24 @@ protected:
             GTEST_SKIP()
                 << "the generated asset pack is missing; make it first (the nobbelo_asset_pack test)";
         SDL_TEST_OPEN_WINDOW(backend, 1136, 640, "");
-        backend_ = backend.get();
-        video_ = dynamic_cast<engine::SdlVideoDevice*>(&backend_->videoDevice());
+        video_ = dynamic_cast<engine::SdlVideoDevice*>(&backend->videoDevice());
         ASSERT_TRUE(video_);
-        trace_.setSink([this](const engine::Json& j) {
-            if (j.value("ev", "") == "video") videoOps_.push_back(j.value("op", ""));
-        });
-        engine::RuntimeConfig rc;
-        rc.assetDir = assets;
-        rc.documentsDir = ::testing::TempDir() + "/sing-window-documents-" + std::to_string(getpid());
-        fs::remove_all(rc.documentsDir);
-        rt_ = std::make_unique<engine::Runtime>(std::move(backend), rc, trace_);
-        app::AppConfig config;
-        config.language = "dk";
-        config.seed = 5;
-        root_ = std::make_unique<app::AppRoot>(*rt_, config);
+        // The window's own clock: the video really plays.
+        win_.emplace(std::move(backend),
+                     sdl_testing::WindowApp::Options{.assets = assets,
+                                                     .language = "dk",
+                                                     .seed = 5,
+                                                     .name = "sing_window",
+                                                     .fixedClock = false,
+                                                     .trace = [this](const engine::Json& j) {
+                                                         if (j.value("ev", "") == "video")
+                                                             videoOps_.push_back(j.value("op", ""));
+                                                     }});
         frames(2);
         std::string error;
         mixer_ = engine::SdlMixer::acquire(error);
         ASSERT_TRUE(mixer_) << error;
-        app::App& app = root_->app();
+        app::App& app = win_->app();
         app.currentPackageId() = "bear";
         app::gotoScene(app, "play_song");
         frames(1);
@@ -107,53 +107,33 @@ protected:
 
     void TearDown() override {
         if (video_) video_->setTakenListener({});
-        root_.reset();
-        rt_.reset();
+        win_.reset();
         mixer_.reset();
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n && !rt_->quitting(); ++i) {
-            backend_->waitForNextFrame();
-            rt_->step();
-        }
-    }
-    // The bound only keeps a broken build from hanging.
+    void frames(int n) { win_->frames(n); }
     bool until(const std::function<bool()>& condition, int maxFrames = 60 * 90) {
-        for (int i = 0; i < maxFrames && !condition() && !rt_->quitting(); ++i)
-            frames(1);
-        return condition();
+        return win_->until(condition, maxFrames);
     }
-    bool videoPlaying() { return rt_->video().playing(); }
+    bool videoPlaying() { return win_->rt().video().playing(); }
 
-    std::shared_ptr<engine::Bitmap> shot(const std::string& name) {
-        auto s = backend_->captureScreen();
-        if (s) {
-            const std::string file = ::testing::TempDir() + "/sing_window_" + name + ".png";
-            EXPECT_TRUE(s->savePng(file)) << file;
-            std::cout << "[ screenshot ] " << file << "\n";
-        }
-        return s;
-    }
+    std::shared_ptr<engine::Bitmap> shot(const std::string& name) { return win_->shot(name); }
     // Samples of a grid over the video's box.
     std::vector<Rgb> videoPixels(const engine::Bitmap& s) {
-        const engine::Bounds b = rt_->video().box();
+        const engine::Bounds b = win_->rt().video().box();
         std::vector<Rgb> out;
         for (int i = 1; i < 12; ++i)
             for (int k = 1; k < 8; ++k)
-                out.push_back(
-                    pixelAt(s, backend_->screen(), b.xMin + b.width() * i / 12, b.yMin + b.height() * k / 8));
+                out.push_back(pixelAt(s, win_->backend().screen(), b.xMin + b.width() * i / 12,
+                                      b.yMin + b.height() * k / 8));
         return out;
     }
 
     static inline std::string dir_, clipError_;
-    engine::Backend* backend_ = nullptr; // owned by the runtime
-    engine::SdlVideoDevice* video_ = nullptr;
+    engine::SdlVideoDevice* video_ = nullptr; // the window's, owned by the runtime
     std::shared_ptr<engine::SdlMixer> mixer_;
-    engine::Trace trace_;
     std::vector<std::string> videoOps_;
-    std::unique_ptr<engine::Runtime> rt_;
-    std::unique_ptr<app::AppRoot> root_;
+    std::optional<sdl_testing::WindowApp> win_;
 };
 
 bool differs(const Rgb& a, const Rgb& b) {
@@ -216,11 +196,11 @@ TEST_F(SingWindowTest, ThePackagesVideoPlaysInTheFrameWithItsSongAndGoesWithTheS
         << "the song is not heard";
 
     // The exit: the view goes, its decoder thread with it, and nothing of it is drawn any more.
-    rt_->inject(engine::KeyInput{engine::KeyEvent{"back", "up"}});
+    win_->rt().inject(engine::KeyInput{engine::KeyEvent{"back", "up"}});
     frames(1);
-    EXPECT_EQ(rt_->scenes().currentName(), "package_select");
+    EXPECT_EQ(win_->rt().scenes().currentName(), "package_select");
     EXPECT_FALSE(video_->isOpen());
-    EXPECT_FALSE(rt_->video().visible());
+    EXPECT_FALSE(win_->rt().video().visible());
     frames(3);
     const auto after = shot("left");
     ASSERT_TRUE(after);
@@ -250,7 +230,7 @@ TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenT
     });
     // The intro line sounds before the video and must not count as the video's sound; in the
     // half second after it nothing sounds.
-    auto speaking = [&] { return root_->app().pelko().HUD->getCurrentSpeakSound().has_value(); };
+    auto speaking = [&] { return win_->app().pelko().HUD->getCurrentSpeakSound().has_value(); };
     ASSERT_TRUE(until(speaking));
     ASSERT_TRUE(until([&] { return !speaking(); }));
     ASSERT_FALSE(videoPlaying());
@@ -295,7 +275,7 @@ TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenT
     // Then the replay button and the dolphin's invitation; once it has been said, a tap on the
     // button plays the clip again from its start, again in step with its sound.
     ASSERT_TRUE(until([&] {
-        const auto* s = dynamic_cast<app::PlaySong*>(rt_->scenes().current());
+        const auto* s = dynamic_cast<app::sing::PlaySong*>(win_->rt().scenes().current());
         return s && s->replayButton() && s->replayButton()->xScale == 1;
     }));
     ASSERT_TRUE(until([&] { return speaking(); }));
@@ -305,9 +285,9 @@ TEST_F(SingWindowTest, OverAWholeClipEveryPictureShownMatchesTheSoundPutOutThenT
         std::lock_guard lock(mutex);
         taken.clear();
     }
-    rt_->inject(engine::TouchInput{engine::TouchPhase::Began, 1, 240, 160});
+    win_->rt().inject(engine::TouchInput{engine::TouchPhase::Began, 1, 240, 160});
     frames(1);
-    rt_->inject(engine::TouchInput{engine::TouchPhase::Ended, 1, 240, 160});
+    win_->rt().inject(engine::TouchInput{engine::TouchPhase::Ended, 1, 240, 160});
     frames(1);
     ASSERT_TRUE(videoPlaying());
     ASSERT_TRUE(until([&] { return !videoPlaying(); })) << "the replay never ended";

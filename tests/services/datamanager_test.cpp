@@ -1,5 +1,5 @@
-// The data manager: its set-up over the settings file, game data and the device token, the game
-// scenes' module state, and the way out to the sister app behind the parental gate.
+// The data manager: its set-up over the settings file, game data and the device token, and the way out to the
+// sister app behind the parental gate.
 #include "app/services/datamanager.h"
 #include "tests/services/store_fixture.h"
 
@@ -67,11 +67,11 @@ TEST_F(DataManagerTest, GameDataAndTheTokenLastFromOneRunToTheNext) {
         ServiceRun run(docs.path());
         DataManager data(run.app());
         const std::string before = readText(file());
-        EXPECT_EQ(data.getModuleData(DataManager::modules.MEMORY), Json::object());
+        EXPECT_EQ(data.getModuleData("memory"), Json::object());
         EXPECT_EQ(readText(file()), before) << "an empty record is not stored";
         EXPECT_EQ(data.getDeviceToken(), std::nullopt);
 
-        data.setModuleData(DataManager::modules.SHAPES, {{"levelIndex", 3}});
+        data.setModuleData("shapes", {{"levelIndex", 3}});
         data.setDeviceToken("token-1");
         EXPECT_EQ(Json::parse(readText(file())),
                   Json::parse(R"({"playerCoins":0,"shapes":{"levelIndex":3},"device_token":"token-1"})"));
@@ -82,30 +82,9 @@ TEST_F(DataManagerTest, GameDataAndTheTokenLastFromOneRunToTheNext) {
     EXPECT_EQ(data.getDeviceToken(), "token-1");
 }
 
-TEST_F(DataManagerTest, TheCatalogue) {
+TEST_F(DataManagerTest, ThePackages) {
     EXPECT_EQ(std::vector<std::string_view>(DataManager::packages.begin(), DataManager::packages.end()),
               (std::vector<std::string_view>{"bear", "forest", "spider", "star"}));
-    std::vector<std::pair<std::string_view, std::string_view>> games;
-    for (const auto& g : DataManager::games)
-        games.emplace_back(g.id, g.scene);
-    EXPECT_EQ(games,
-              (std::vector<std::pair<std::string_view, std::string_view>>{{"sing", "play_song"},
-                                                                          {"memory", "memory_game"},
-                                                                          {"puzzle", "puzzle_game"},
-                                                                          {"shapes", "shape_matching"}}));
-}
-
-TEST_F(DataManagerTest, UnrequireAssignmentModulesForgetsTheGameScenesOnly) {
-    ServiceRun run(docs.path());
-    DataManager data(run.app());
-    auto& modules = run.app().modules();
-    for (const char* name : {"play_song", "memory_game", "puzzle_game", "shape_matching", "home"})
-        modules.set(name, std::make_shared<int>(1));
-
-    data.unrequireAssignmentModules();
-    for (const char* name : {"play_song", "memory_game", "puzzle_game", "shape_matching"})
-        EXPECT_FALSE(modules.loaded(name)) << name;
-    EXPECT_TRUE(modules.loaded("home"));
 }
 
 // [SECTION] The sister app

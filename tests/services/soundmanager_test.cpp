@@ -35,6 +35,8 @@ protected:
         run.reset();
     }
 
+    engine::Lifetime caller; // the callbacks' owner
+
     engine::Audio& audio() { return run->rt().audio(); }
     static PlayOptions volume(double v) {
         PlayOptions o;
@@ -121,7 +123,7 @@ TEST_F(SoundManagerTest, PlayTakesTheFirstFreeChannelAndWritesTheChoiceBack) {
 TEST_F(SoundManagerTest, PlayAndForgetCallsBackOnceWhenTheSoundEnds) {
     std::vector<AudioCompletion> ends;
     PlayOptions o;
-    o.onComplete = [&ends](const AudioCompletion& e) { ends.push_back(e); };
+    o.onComplete = {caller, [&ends](const AudioCompletion& e) { ends.push_back(e); }};
     const auto [channel, info] = sound->loadPlayDispose("sfx_a", o);
     ASSERT_EQ(channel, 1);
     EXPECT_EQ(info->channel, 1);
@@ -132,6 +134,19 @@ TEST_F(SoundManagerTest, PlayAndForgetCallsBackOnceWhenTheSoundEnds) {
     EXPECT_EQ(ends[0].channel, 1);
     EXPECT_TRUE(ends[0].completed);
     EXPECT_FALSE(audio().isChannelActive(1));
+}
+
+TEST_F(SoundManagerTest, ACompletionWhoseCallerIsGoneIsNotRun) {
+    int calls = 0;
+    PlayOptions o;
+    {
+        engine::Lifetime gone;
+        o.onComplete = {gone, [&calls](const AudioCompletion&) { ++calls; }};
+        sound->loadPlayDispose("sfx_a", o);
+    }
+    run->frames(60);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(audio().isChannelActive(1)) << "the sound still ended and was let go";
 }
 
 TEST_F(SoundManagerTest, PlayAndForgetOfAHandleLeavesItToTheCaller) {
@@ -145,7 +160,7 @@ TEST_F(SoundManagerTest, PlayAndForgetOfAHandleLeavesItToTheCaller) {
 TEST_F(SoundManagerTest, AMissingSoundPlaysNothingAndNeverCallsBack) {
     int calls = 0;
     PlayOptions o;
-    o.onComplete = [&calls](const AudioCompletion&) { ++calls; };
+    o.onComplete = {caller, [&calls](const AudioCompletion&) { ++calls; }};
     const auto [channel, info] = sound->loadPlayDispose("sfx_missing", o);
     EXPECT_EQ(channel, 0);
     run->frames(60);
@@ -162,7 +177,7 @@ TEST_F(SoundManagerTest, StopChannelRunsTheCallbackNowOnlyWhenAskedWithFalse) {
         SCOPED_TRACE(c.what);
         std::vector<AudioCompletion> ends;
         PlayOptions o;
-        o.onComplete = [&ends](const AudioCompletion& e) { ends.push_back(e); };
+        o.onComplete = {caller, [&ends](const AudioCompletion& e) { ends.push_back(e); }};
         const auto [channel, info] = sound->loadPlayDispose("sfx_a", o);
         sound->stopChannel(info, c.runCallback);
         EXPECT_FALSE(audio().isChannelActive(channel));

@@ -12,12 +12,11 @@
 
 #include <numeric>
 
-namespace app {
+namespace app::memory {
 
 namespace {
 constexpr double kCx = kContentCentre.x, kCy = kContentCentre.y;
 constexpr double kDealMs = 1000;
-constexpr double kIdleMs = 5000;
 constexpr double kButtonSize = 50;
 constexpr double kFlipMs = 200;          // each half of a card's turn
 constexpr double kPreviewStepMs = 400;   // between one card of the preview and the next
@@ -32,8 +31,6 @@ constexpr double kPopScale = 1.6;     // a found pair jumps to this size
 constexpr engine::Color kPressedTint{220 / 255.f, 220 / 255.f, 220 / 255.f, 1};
 constexpr const char* kFacePath = "images/memory/in-game/card-front.png";
 constexpr const char* kFlipSound = "sfx_card_flip";
-// The plain ease-in-out of the level buttons, quadratic like the named curves of the other screens.
-constexpr engine::Easing kEaseInOut = engine::easing::inOutQuad;
 
 // A card's side growing back to the card's scale after its midpoint.
 Transition widen(double scale, std::function<void()> then = {}) {
@@ -52,10 +49,6 @@ services::PlayOptions atVolume(double volume) {
 
 MemoryGame::MemoryGame(App& app, const GameEntry& entry) : GameScene(app, entry) {}
 MemoryGame::~MemoryGame() = default;
-
-bool MemoryGame::idlePromptPending() const {
-    return app().rt().timers().pending(idleTimer_);
-}
 
 // [SECTION] Create
 
@@ -101,6 +94,7 @@ void MemoryGame::build(const engine::Json& params) {
     const std::optional<std::string>& current = app().currentPackageId();
     packageId_ = current.value_or(std::string(services::DataManager::packages.front()));
     if (!current) PRINT(app(), "no package chosen: " + packageId_);
+    setIdlePrompt({"dolphin_memory_idle_", "memory_idle"});
 
     pictureOrder_.resize(memory::kPictures);
     std::iota(pictureOrder_.begin(), pictureOrder_.end(), 1);
@@ -275,12 +269,10 @@ void MemoryGame::raise(const Card& card) {
 
 bool MemoryGame::touchCard(std::size_t index, engine::TouchEvent& e) {
     if (cardsLocked_) return false;
-    cancelIdle();
-    idleSuppressed_ = true;
+    idleTouch();
     if (e.phase != engine::TouchPhase::Ended || !turn_.inputOpen()) return false;
     // A card turns for a touch that began on it, as a tap does, not for one that only ends there.
     if (!services::Math::hitTestPoint(*cards_[index].back, e.xStart, e.yStart)) return false;
-    restartIdle();
     const memory::Turn::Touch touch = turn_.touch(static_cast<int>(index));
     if (touch == memory::Turn::Touch::Refused) return true;
     playEffect(kFlipSound);
@@ -289,9 +281,10 @@ bool MemoryGame::touchCard(std::size_t index, engine::TouchEvent& e) {
 
     services::PlayOptions caught = atVolume(0.3);
     // The effect is quiet; its channel is back at full volume for whatever plays there next.
-    caught.onComplete = [&app = app()](const engine::AudioCompletion& done) {
-        if (!app.rt().audio().isChannelActive(done.channel)) app.rt().audio().setVolume(done.channel, 1);
-    };
+    caught.onComplete = {lifetime, [&app = app()](const engine::AudioCompletion& done) {
+                             if (!app.rt().audio().isChannelActive(done.channel))
+                                 app.rt().audio().setVolume(done.channel, 1);
+                         }};
     app().pelko().soundmanager->loadPlayDispose("sfx_game_fishing_fish_caught.mp3", std::move(caught));
     turnUp(index, {});
     if (touch == memory::Turn::Touch::Second) compare(static_cast<std::size_t>(*turn_.firstCard()), index);
@@ -334,8 +327,7 @@ void MemoryGame::celebrateMatch(std::size_t first, std::size_t second) {
 
 void MemoryGame::checkCompletion() {
     if (pairsLeft_ > 0) return;
-    cancelIdle();
-    idleSuppressed_ = true;
+    holdIdle();
     after(kCompleteLineMs, [this] {
         say("dolphin_memory_complete", [this] {
             // A level button pressed during the line has already sent the cards away.
@@ -363,22 +355,7 @@ void MemoryGame::levelComplete() {
 // [SECTION] Level buttons
 
 bool MemoryGame::touchLevelButton(std::size_t index, engine::TouchEvent& e) {
-    if (leaving()) return false;
-    const LevelButton& button = buttons_[index];
-    switch (e.phase) {
-    case engine::TouchPhase::Began:
-        button.image->xScale = button.image->yScale = 0.8;
-        // The release comes back here wherever the finger goes, so the button never stays pressed.
-        app().rt().touches().setFocus(button.image, e.id);
-        break;
-    case engine::TouchPhase::Moved:
-        break;
-    case engine::TouchPhase::Ended:
-    case engine::TouchPhase::Cancelled:
-        changeLevel(index);
-        break;
-    }
-    return true;
+    return touchButton(buttons_[index].image, e, [this, index] { changeLevel(index); });
 }
 
 void MemoryGame::changeLevel(std::size_t buttonIndex) {
@@ -387,9 +364,8 @@ void MemoryGame::changeLevel(std::size_t buttonIndex) {
     // Whatever the cards were doing (the deal, the preview, a turn, the lines and prompts that
     // were due) stops here: only the flight out and the level's line follow.
     disposeOfUnfinishedJobsIn(app(), this);
-    playEffect("sfx_button_01");
-    tween(button.image, {.to = {{"xScale", 1}, {"yScale", 1}}, .time = 200, .transition = kEaseInOut});
-    idleSuppressed_ = true;
+    releaseButton(button.image);
+    holdIdle();
     cardsLocked_ = true;
     flyOut();
     say("dolphin_memory_" + std::to_string(level.cards) + "_pieces", [this, number = level.number] {
@@ -414,52 +390,18 @@ void MemoryGame::flyOut() {
     }
 }
 
-// [SECTION] Idle prompts
-
-void MemoryGame::restartIdle() {
-    cancelIdle();
-    if (leaving()) return;
-    idleSuppressed_ = false;
-    idleTimer_ = after(kIdleMs, [this] { idlePrompt(); });
-}
-
-void MemoryGame::cancelIdle() {
-    app().rt().cancelTimer(idleTimer_);
-    idleTimer_ = {};
-}
-
-void MemoryGame::idlePrompt() {
-    if (idleSuppressed_ || leaving()) return;
-    say("dolphin_memory_idle_" + std::to_string(nonRepeatingRandom(app(), 1, 3, "memory_idle")), [this] {
-        if (!idleSuppressed_) restartIdle();
-    });
-}
-
 // [SECTION] The characters
 
 void MemoryGame::installCharacterCallbacks() {
     onCharacterTouch("dolphin", [this] { dolphinTouched(); });
-    onCharacterTouch(
-        "dira", [this] { say("dira_touch_" + std::to_string(app().random().between(1, 2)), {}, "dira"); });
+    onCharacterTouch("dira", [this] { say("dira_touch_" + std::to_string(app().random().between(1, 2))); });
 }
 
 void MemoryGame::dolphinTouched() {
-    cancelIdle();
-    idleSuppressed_ = true;
+    holdIdle();
     app().pelko().HUD->stopCharacters(false);
     say("dolphin_memory_touch_" + std::to_string(nextTouchLine_), [this] { restartIdle(); });
     nextTouchLine_ = 3 - nextTouchLine_;
-}
-
-void MemoryGame::say(const std::string& sound, std::function<void()> then, const std::string& speaker) {
-    hud::SpeakOptions options;
-    options.characterOnScreen = "dolphin_dira";
-    options.keepOnScreen = true;
-    if (then)
-        options.onComplete = [then = std::move(then)](const std::optional<engine::AudioCompletion>&) {
-            then();
-        };
-    app().pelko().HUD->playSpeak(hud::SpeakLine{sound, speaker, true}, *this, std::move(options));
 }
 
 void MemoryGame::playEffect(const std::string& name) {
@@ -476,8 +418,7 @@ void MemoryGame::onExit() {
 
 void MemoryGame::willHide() {
     disposeOfUnfinishedJobsIn(app(), this);
-    cancelIdle();
     removeEventListenersIn(app(), this);
 }
 
-} // namespace app
+} // namespace app::memory

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app::memory {
 
 class MemoryGame : public GameScene {
 public:
@@ -49,7 +49,6 @@ public:
     const memory::Turn& turn() const { return turn_; }
     bool cardsLocked() const { return cardsLocked_; }
     int pairsLeft() const { return pairsLeft_; }
-    bool idlePromptPending() const;
 
 private:
     void build(const engine::Json& params) override;
@@ -57,6 +56,7 @@ private:
     void willHide() override;
     void onExit() override;
     void followScreen() override;
+    bool idleOver() const override { return pairsLeft_ == 0; }
     double levelButtonX() const;
 
     // One card turning over: it starts after `delay`; atMidpoint runs when the card stands on its
@@ -87,16 +87,9 @@ private:
     void changeLevel(std::size_t buttonIndex);
     void flyOut();
 
-    void restartIdle();
-    void cancelIdle();
-    void idlePrompt();
-
     void installCharacterCallbacks();
     void dolphinTouched();
 
-    // One line of the dolphin (or Dira), both characters on screen and staying there.
-    void say(const std::string& sound, std::function<void()> then = {},
-             const std::string& speaker = "dolphin");
     void playEffect(const std::string& name);
 
     const memory::Level* level_ = &memory::kLevels[0];
@@ -111,11 +104,9 @@ private:
     memory::Turn turn_;
     bool cardsLocked_ = false;
     int pairsLeft_ = 0;
-    engine::TimerHandle idleTimer_;
-    bool idleSuppressed_ = false;
     int nextTouchLine_ = 1; // the dolphin's touch lines alternate, 1 first on every visit
 
     engine::TimerHandle previewStart_;
 };
 
-} // namespace app
+} // namespace app::memory

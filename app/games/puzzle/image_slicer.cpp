@@ -6,7 +6,7 @@
 #include "app/games/game_pieces.h"
 #include "engine/runtime.h"
 
-namespace app {
+namespace app::puzzle {
 
 namespace {
 const std::string kTiles = "images/puzzle/in-game/tile";
@@ -52,4 +52,4 @@ std::vector<JigsawPiece> slice(App& app, const SliceGrid& grid, int n, double x0
     return pieces;
 }
 
-} // namespace app
+} // namespace app::puzzle

@@ -13,8 +13,10 @@
 #include <vector>
 
 namespace app {
-
 class App;
+}
+
+namespace app::puzzle {
 
 // The picture's size in points, whatever its file's pixels.
 inline constexpr double kPuzzlePictureSize = 288;
@@ -61,7 +63,7 @@ struct JigsawPiece {
     double correctX = 0, correctY = 0;
 };
 
-// The pieces of picture n (1 to getPuzzlesCount()) in grid order, row by row from the top, left to
+// The pieces of picture n (1 to kPictures) in grid order, row by row from the top, left to
 // right: none shuffled, all at the origin.
 std::vector<JigsawPiece> slice(App& app, const SliceGrid& grid, int n, double x0, double y0);
 inline std::vector<JigsawPiece> sliceInFour(App& app, int n, double x0, double y0) {
@@ -77,4 +79,4 @@ inline std::vector<JigsawPiece> sliceInNine(App& app, int n, double x0, double y
 // "images/puzzle/<package>/jigsaw-<n>.png", the picture the pieces are cut from.
 std::string jigsawPicturePath(App& app, int n);
 
-} // namespace app
+} // namespace app::puzzle

@@ -4,31 +4,33 @@
 #include "app/frame/app_config.h"
 #include "app/frame/logger.h"
 #include "app/frame/utilities.h"
-#include "app/games/puzzle/puzzle_levels.h"
+#include "app/games/puzzle/puzzle_rules.h"
 #include "app/hud/hud.h"
 #include "app/services/soundmanager.h"
 #include "app/startup/pelko.h"
 
+#include <algorithm>
 #include <numeric>
 
-namespace app {
+namespace app::puzzle {
 
 namespace {
 
 constexpr double cx = kContentCentre.x, cy = kContentCentre.y;
 constexpr double kTravel = 1000; // how far the board comes from and goes to, off screen
-constexpr double kIdleMs = 5000;
 constexpr double kButtonSize = 50;
 const std::string kDir = "images/puzzle/in-game/";
 const std::string kLines = "dolphin_jigsaw_";
+// The dolphin comes for the line and goes, comes and goes, or comes and stays for what follows.
+constexpr Voice kAway{"none", false}, kOnScreen{"dolphin", false}, kStays{"dolphin", true};
 
 int levelParam(App& app, const engine::Json& params) {
     const auto it = params.find("level");
     if (it != params.end() && it->is_number_integer()) {
         const int level = it->get<int>();
-        if (level >= 1 && level <= getPuzzlesCount()) return level;
+        if (level >= 1 && level <= kPictures) return level;
     }
-    return app.random().between(1, getPuzzlesCount());
+    return app.random().between(1, kPictures);
 }
 
 int gradeParam(const engine::Json& params) {
@@ -51,6 +53,7 @@ void PuzzleGame::build(const engine::Json& params) {
     grade_ = &puzzleGrade(gradeParam(params));
     isSecondRun_ = params.value("isSecondRun", engine::Json(false)) == engine::Json(true);
     inputOpen_ = false;
+    setIdlePrompt({kLines + "idle_", "jigsaw_idle", kAway});
 
     if (auto background = app().rt().newImageRect(kDir + "jigsaw-game-background.jpg", 700, 380, &view())) {
         background->x = cx;
@@ -98,9 +101,9 @@ void PuzzleGame::buildGradeButtons() {
         button->x = x;
         button->y = cy + (g.grade - 2) * 60;
         buttons_.push_back(button);
-        buttonTouches_.push_back(
+        addEventListener(
+            app(), this, button, "touch",
             listener([this, grade = g.grade](engine::TouchEvent& e) { return onGradeButton(grade, e); }));
-        addEventListener(app(), this, button, "touch", buttonTouches_.back());
     }
 }
 
@@ -139,20 +142,21 @@ void PuzzleGame::followScreen() {
 // [SECTION] Showing and hiding
 
 void PuzzleGame::didShow() {
-    for (Piece& piece : pieces_) {
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        Piece& piece = pieces_[i];
         if (!piece.cut.picture) continue;
-        piece.touch = listener([this, &piece](engine::TouchEvent& e) { return onPieceTouch(piece, e); });
+        piece.touch = listener([this, i](engine::TouchEvent& e) { return onPieceTouch(pieces_[i], e); });
         addEventListener(app(), this, piece.cut.picture, "touch", piece.touch);
     }
     placed_ = 0;
     dragging_ = false;
     after(500, [this] { firstDeal(); });
-    say(kLines + (isSecondRun_ ? "new_level" : "intro"), Dolphin::OnScreen, [this] { startIdle(); });
+    say(
+        kLines + (isSecondRun_ ? "new_level" : "intro"), [this] { restartIdle(); }, kOnScreen);
 }
 
 void PuzzleGame::willHide() {
     LOG_FUNCTION;
-    cancelIdle();
     PRINT(app(), "exit");
 }
 
@@ -197,9 +201,12 @@ void PuzzleGame::openInput() {
 
 // [SECTION] Pieces under fingers
 
+bool PuzzleGame::idleHeld() const {
+    return std::any_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.drag.has_value(); });
+}
+
 bool PuzzleGame::onPieceTouch(Piece& piece, engine::TouchEvent& e) {
-    cancelIdle();
-    idleSuppressed_ = true;
+    idleTouch();
     const bool held = piece.drag && piece.drag->touch == e.id;
     const bool ends = e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled;
     if (!inputOpen_) {
@@ -285,8 +292,8 @@ void PuzzleGame::dropHome(Piece& piece) {
     app().pelko().soundmanager->loadPlayDispose("sfx_correct_answer");
     const bool more = placed_ < static_cast<int>(pieces_.size());
     if (more)
-        say(kLines + "correct_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "jigsaw_correct")),
-            Dolphin::Away);
+        say(kLines + "correct_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "jigsaw_correct")), {},
+            kAway);
     if (more && placed_ % grade_->batch == 0) {
         inputOpen_ = false;
         deal(static_cast<std::size_t>(placed_), false);
@@ -328,10 +335,10 @@ void PuzzleGame::shrinkToTray(Piece& piece, std::function<void()> onEnd) {
 // [SECTION] The finished picture
 
 void PuzzleGame::complete() {
-    cancelIdle();
-    idleSuppressed_ = true;
-    say(kLines + "complete", Dolphin::Stays,
-        [this] { app().pelko().HUD->showLevelComplete([this] { celebrationOver(); }, *this); });
+    holdIdle();
+    say(
+        kLines + "complete",
+        [this] { app().pelko().HUD->showLevelComplete([this] { celebrationOver(); }, *this); }, kStays);
 }
 
 void PuzzleGame::celebrationOver() {
@@ -347,7 +354,7 @@ void PuzzleGame::celebrationOver() {
 void PuzzleGame::reloadWithAnotherPicture(int grade) {
     int next = level_;
     while (next == level_)
-        next = app().random().between(1, getPuzzlesCount());
+        next = app().random().between(1, kPictures);
     reloadScene(app(),
                 engine::SceneOptions{.params = {{"level", next}, {"grade", grade}, {"isSecondRun", true}}});
 }
@@ -355,80 +362,34 @@ void PuzzleGame::reloadWithAnotherPicture(int grade) {
 // [SECTION] The grade buttons
 
 bool PuzzleGame::onGradeButton(int grade, engine::TouchEvent& e) {
-    if (leaving()) return false;
-    const auto& button = buttons_[static_cast<std::size_t>(grade - 1)];
-    switch (e.phase) {
-    case engine::TouchPhase::Began:
-        button->xScale = button->yScale = 0.8;
-        // Its release comes back to it wherever the finger goes, so it never stays pressed.
-        app().rt().touches().setFocus(button, e.id);
-        break;
-    case engine::TouchPhase::Moved:
-        break;
-    case engine::TouchPhase::Ended:
-    case engine::TouchPhase::Cancelled:
-        gradeChosen(grade);
-        break;
-    }
-    return true;
+    return touchButton(buttons_[static_cast<std::size_t>(grade - 1)], e,
+                       [this, grade] { gradeChosen(grade); });
 }
 
 void PuzzleGame::gradeChosen(int grade) {
-    app().pelko().soundmanager->loadPlayDispose("sfx_button_01");
-    tween(buttons_[static_cast<std::size_t>(grade - 1)],
-          {.to = {{"xScale", 1}, {"yScale", 1}}, .time = 200, .transition = engine::easing::inOutQuad});
-    idleSuppressed_ = true;
+    releaseButton(buttons_[static_cast<std::size_t>(grade - 1)]);
+    holdIdle();
     inputOpen_ = false;
-    say(kLines + std::to_string(3 * grade) + "_pieces", Dolphin::Away, [this, grade] {
-        for (const Piece& piece : pieces_)
-            tween(piece.cut.view, {.to = {{"x", piece.cut.view->x - kTravel}},
-                                   .time = 1000,
-                                   .transition = engine::easing::inCubic});
-        tween(board_, {.to = {{"x", board_->x - kTravel}},
-                       .time = 1000,
-                       .transition = engine::easing::inCubic,
-                       .onComplete = [this, grade] { reloadWithAnotherPicture(grade); }});
-    });
+    say(
+        kLines + std::to_string(3 * grade) + "_pieces",
+        [this, grade] {
+            for (const Piece& piece : pieces_)
+                tween(piece.cut.view, {.to = {{"x", piece.cut.view->x - kTravel}},
+                                       .time = 1000,
+                                       .transition = engine::easing::inCubic});
+            tween(board_, {.to = {{"x", board_->x - kTravel}},
+                           .time = 1000,
+                           .transition = engine::easing::inCubic,
+                           .onComplete = [this, grade] { reloadWithAnotherPicture(grade); }});
+        },
+        kAway);
     setLeaving();
 }
 
-// [SECTION] Speech and idle prompts
-
-void PuzzleGame::say(const std::string& line, Dolphin dolphin, std::function<void()> onEnd) {
-    hud::SpeakOptions options{.characterOnScreen = dolphin == Dolphin::Away ? "none" : "dolphin",
-                              .keepOnScreen = dolphin == Dolphin::Stays};
-    if (onEnd) options.onComplete = [onEnd = std::move(onEnd)](const auto&) { onEnd(); };
-    app().pelko().HUD->playSpeak(hud::SpeakLine{line, "dolphin", true}, *this, std::move(options));
-}
+// [SECTION] Lines
 
 void PuzzleGame::sayWrong() {
-    say(kLines + "wrong_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "jigsaw_wrong")), Dolphin::Away);
+    say(kLines + "wrong_" + std::to_string(nonRepeatingRandom(app(), 1, 4, "jigsaw_wrong")), {}, kAway);
 }
 
-void PuzzleGame::cancelIdle() {
-    app().rt().cancelTimer(std::exchange(idleTimer_, {}));
-}
-
-// After the greeting: the first prompt, unless a touch on a piece has held the prompts off since.
-void PuzzleGame::startIdle() {
-    cancelIdle();
-    idleTimer_ = after(kIdleMs, [this] { idlePrompt(); });
-}
-
-void PuzzleGame::restartIdle() {
-    cancelIdle();
-    if (leaving()) return;
-    idleSuppressed_ = false;
-    idleTimer_ = after(kIdleMs, [this] { idlePrompt(); });
-}
-
-void PuzzleGame::idlePrompt() {
-    idleTimer_ = {};
-    if (idleSuppressed_ || leaving()) return;
-    say(kLines + "idle_" + std::to_string(nonRepeatingRandom(app(), 1, 3, "jigsaw_idle")), Dolphin::Away,
-        [this] {
-            if (!idleSuppressed_) restartIdle();
-        });
-}
-
-} // namespace app
+} // namespace app::puzzle

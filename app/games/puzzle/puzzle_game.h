@@ -5,7 +5,7 @@
 // celebration and another picture of the same size; three buttons on the right start a new picture
 // of 4, 6 or 9 pieces.
 //
-// Params: `level`, the picture from 1 to getPuzzlesCount() (drawn at random when absent); `grade`,
+// Params: `level`, the picture from 1 to kPictures (drawn at random when absent); `grade`,
 // 1, 2 or 3 for 4, 6 or 9 pieces (1 when absent); `isSecondRun`, set by the game's own reloads,
 // which greets the child with the new-level line instead of the intro.
 //
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app::puzzle {
 
 class PuzzleGame : public GameScene {
 public:
@@ -66,6 +66,8 @@ private:
     void didShow() override;
     void willHide() override;
     void followScreen() override;
+    bool idleOver() const override { return placed_ == static_cast<int>(pieces_.size()); }
+    bool idleHeld() const override;
 
     void buildBoard();
     void buildGradeButtons();
@@ -89,13 +91,7 @@ private:
     void gradeChosen(int grade);
     void reloadWithAnotherPicture(int grade);
 
-    enum class Dolphin { Away, OnScreen, Stays };
-    void say(const std::string& line, Dolphin dolphin, std::function<void()> onEnd = {});
     void sayWrong();
-    void startIdle();
-    void restartIdle();
-    void cancelIdle();
-    void idlePrompt();
 
     int level_ = 1;
     const PuzzleGrade* grade_ = &kPuzzleGrades[0];
@@ -103,15 +99,11 @@ private:
     std::shared_ptr<engine::Group> rightSide_, board_, piecesGroup_;
     double leftEdge_ = 0, rightEdge_ = 0; // of the visible screen the game is laid out for
     std::vector<std::shared_ptr<engine::Image>> buttons_;
-    std::vector<Listener> buttonTouches_;
     std::vector<Piece> pieces_;
     std::vector<std::size_t> order_;
     int placed_ = 0;
     bool inputOpen_ = false;
     bool dragging_ = false;
-
-    engine::TimerHandle idleTimer_{};
-    bool idleSuppressed_ = false;
 };
 
-} // namespace app
+} // namespace app::puzzle

@@ -12,7 +12,11 @@
 #include <optional>
 #include <string_view>
 
-namespace app {
+namespace app::puzzle {
+
+// The jigsaw pictures per package: levels run from 1 to kPictures. The game selection draws the
+// first level from this range.
+inline constexpr int kPictures = 5;
 
 struct PuzzleGrade {
     int grade;
@@ -87,4 +91,4 @@ constexpr std::optional<PushBack> pushBack(engine::Point piece, PushBackEdges ed
     return std::nullopt;
 }
 
-} // namespace app
+} // namespace app::puzzle

@@ -12,7 +12,7 @@
 
 #include <numeric>
 
-namespace app {
+namespace app::shapes {
 
 namespace {
 
@@ -20,7 +20,6 @@ constexpr double cx = kContentCentre.x, cy = kContentCentre.y;
 constexpr double kPieceScale = 0.75;    // pieces and slots alike
 constexpr double kPictureInPiece = 1.3; // the cell's scale inside its piece
 constexpr double kBoardTravel = 1000;   // how far off screen the board comes from and goes to
-constexpr double kIdleMs = 5000;
 const std::string kDir = "images/shapes/";
 const std::string kPraise = "dolphin_shapematch_correct_";
 
@@ -31,7 +30,7 @@ std::optional<int> levelParam(const engine::Json& params) {
     const auto it = params.find("levelIndex");
     if (it == params.end() || !it->is_number_integer()) return std::nullopt;
     const int level = it->get<int>();
-    if (level < 1 || level > getShapesLevelsCount()) return std::nullopt;
+    if (level < 1 || level > kPictures) return std::nullopt;
     return level;
 }
 
@@ -59,8 +58,9 @@ void ShapeMatching::build(const engine::Json& params) {
     if (const auto level = levelParam(params))
         levelIndex_ = *level;
     else
-        levelIndex_ = app().random().between(1, getShapesLevelsCount());
+        levelIndex_ = app().random().between(1, kPictures);
     isSecondRun_ = params.value("isSecondRun", engine::Json(false)) == engine::Json(true);
+    setIdlePrompt({"dolphin_shapematch_idle_", "shapes_idle"});
 
     if (auto background = rt.newImageRect(kDir + "blocks-game-background.jpg", 700, 380, &view())) {
         background->x = cx;
@@ -152,10 +152,6 @@ void ShapeMatching::didShow() {
     onCharacterTouch("dira", [this] { say("dira_touch_" + std::to_string(app().random().between(1, 2))); });
 }
 
-void ShapeMatching::willHide() {
-    cancelIdle();
-}
-
 // [SECTION] The piece in play
 
 void ShapeMatching::riseCurrentPiece(double delay) {
@@ -207,8 +203,7 @@ void ShapeMatching::stopTakingTouches(Piece& piece) {
 }
 
 bool ShapeMatching::onPieceTouch(engine::TouchEvent& e) {
-    cancelIdle();
-    idleSuppressed_ = true;
+    idleTouch();
     Piece* piece = current_ < order_.size() ? &pieces_[order_[current_]] : nullptr;
     if (levelDone_ || !piece) return true;
     // One finger drags the piece; the others' touches on it are swallowed.
@@ -308,47 +303,18 @@ void ShapeMatching::pictureDone() {
                    .onComplete = [this] {
                        int next = levelIndex_;
                        while (next == levelIndex_)
-                           next = app().random().between(1, getShapesLevelsCount());
+                           next = app().random().between(1, kPictures);
                        reloadScene(app(), engine::SceneOptions{
                                               .params = {{"levelIndex", next}, {"isSecondRun", true}}});
                    }});
 }
 
-// [SECTION] Speech and idle prompts
-
-void ShapeMatching::say(const std::string& line, std::function<void()> onEnd) {
-    hud::SpeakOptions options{.characterOnScreen = "dolphin_dira", .keepOnScreen = true};
-    if (onEnd) options.onComplete = [onEnd = std::move(onEnd)](const auto&) { onEnd(); };
-    const std::string speaker = startsWith(line, "dira") ? "dira" : "dolphin";
-    app().pelko().HUD->playSpeak(hud::SpeakLine{line, speaker, true}, *this, std::move(options));
-}
-
-void ShapeMatching::cancelIdle() {
-    app().rt().cancelTimer(std::exchange(idleTimer_, {}));
-}
-
-// Never once the picture is finished: a line that ends during the celebration (the dolphin
-// touched then, say) must not bring prompts into it.
-void ShapeMatching::restartIdle() {
-    cancelIdle();
-    if (leaving() || !currentPiece()) return;
-    idleSuppressed_ = false;
-    idleTimer_ = after(kIdleMs, [this] { idlePrompt(); });
-}
-
-void ShapeMatching::idlePrompt() {
-    idleTimer_ = {};
-    if (idleSuppressed_ || drag_) return;
-    say("dolphin_shapematch_idle_" + std::to_string(nonRepeatingRandom(app(), 1, 3, "shapes_idle")), [this] {
-        if (!idleSuppressed_) restartIdle();
-    });
-}
+// [SECTION] The characters
 
 void ShapeMatching::dolphinTouched() {
-    cancelIdle();
-    idleSuppressed_ = true;
+    holdIdle();
     app().pelko().HUD->stopCharacters(false);
     say("dolphin_shapematch_touch_1", [this] { restartIdle(); });
 }
 
-} // namespace app
+} // namespace app::shapes

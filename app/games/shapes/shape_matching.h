@@ -4,7 +4,7 @@
 // light, any other glides back. After the sixth piece the level-complete celebration runs and the
 // scene reloads itself with another picture.
 //
-// Params (both optional): `levelIndex`, the picture from 1 to getShapesLevelsCount() (drawn at
+// Params (both optional): `levelIndex`, the picture from 1 to kPictures (drawn at
 // random when absent), and `isSecondRun`, set by the game's own reload, which greets the child
 // with the new-level line instead of the intro.
 #pragma once
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app::shapes {
 
 class ShapeMatching : public GameScene {
 public:
@@ -51,10 +51,11 @@ public:
 private:
     void build(const engine::Json& params) override;
     void didShow() override;
-    void willHide() override;
 
     Piece makePiece(const std::string& shape, const engine::SheetPtr& cells, int cell, double pictureWidth);
     void followScreen() override;
+    bool idleOver() const override { return !currentPiece(); }
+    bool idleHeld() const override { return drag_.has_value(); }
 
     // The piece in play rises to its rest at the bottom, after the delay.
     void riseCurrentPiece(double delay = 500);
@@ -69,10 +70,6 @@ private:
     void burstOfLight(const Piece& piece);
     void pictureDone();
 
-    void say(const std::string& line, std::function<void()> onEnd = {});
-    void restartIdle();
-    void cancelIdle();
-    void idlePrompt();
     void dolphinTouched();
 
     int levelIndex_ = 1;
@@ -88,9 +85,6 @@ private:
     Listener pieceTouch_;
     engine::TransitionHandle rise_{}, glideBack_{};
     double bottom_ = 0; // the visible screen's bottom edge the pieces keep to
-
-    engine::TimerHandle idleTimer_{};
-    bool idleSuppressed_ = false;
 };
 
-} // namespace app
+} // namespace app::shapes

@@ -6,12 +6,10 @@
 #include <array>
 #include <string_view>
 
-namespace app {
+namespace app::shapes {
 
-// The shape pictures per package: levels run from 1 to getShapesLevelsCount().
-constexpr int getShapesLevelsCount() {
-    return 5;
-}
+// The shape pictures per package: levels run from 1 to kPictures.
+inline constexpr int kPictures = 5;
 
 inline constexpr std::array<std::string_view, 6> kShapes{"circle", "triangle", "star",
                                                          "heart",  "hexagon",  "semicircle"};
@@ -32,4 +30,4 @@ constexpr bool snapsOntoSlot(engine::Point piece, engine::Point slot) {
     return dx < kSnapDistance && -dx < kSnapDistance && dy < kSnapDistance && -dy < kSnapDistance;
 }
 
-} // namespace app
+} // namespace app::shapes

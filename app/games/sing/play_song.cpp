@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace app::sing {
 
 namespace {
 constexpr double kCx = 240, kCy = 160;
@@ -22,9 +22,8 @@ constexpr double kPressedScale = 0.85;
 // The plain ease in-out of the replay button; quadratic, like the other named curves beside it.
 constexpr engine::Easing kEaseInOut = engine::easing::inOutQuad;
 
-hud::SpeakLine dolphinLine(const std::string& sound) {
-    return hud::SpeakLine{sound, "dolphin", true};
-}
+// Both characters come for a line and go again.
+constexpr Voice kComesAndGoes{"dolphin_dira", false};
 } // namespace
 
 PlaySong::PlaySong(App& app, const GameEntry& entry) : GameScene(app, entry) {}
@@ -118,10 +117,11 @@ void PlaySong::dispose() {
 void PlaySong::playInstrument(std::size_t index) {
     InstrumentView& v = instruments_[index];
     services::PlayOptions options;
-    options.onComplete = lifetime.guard([this](const engine::AudioCompletion& e) {
-        auto it = std::find(instrumentChannels_.begin(), instrumentChannels_.end(), e.channel);
-        if (it != instrumentChannels_.end()) instrumentChannels_.erase(it);
-    });
+    options.onComplete = {lifetime, [this](const engine::AudioCompletion& e) {
+                              auto it = std::find(instrumentChannels_.begin(), instrumentChannels_.end(),
+                                                  e.channel);
+                              if (it != instrumentChannels_.end()) instrumentChannels_.erase(it);
+                          }};
     if (const int channel = app().pelko().soundmanager->play(v.sound, options); channel > 0)
         instrumentChannels_.push_back(channel);
 
@@ -141,13 +141,9 @@ void PlaySong::playInstrument(std::size_t index) {
 
 void PlaySong::speakIntro() {
     const int n = nonRepeatingRandom(app(), 1, 2, "video_intro");
-    hud::SpeakOptions options;
-    options.characterOnScreen = "dolphin_dira";
-    options.onComplete = [this](const std::optional<engine::AudioCompletion>&) {
-        after(kVideoDelayMs, [this] { startVideo(); });
-    };
-    app().pelko().HUD->playSpeak(dolphinLine("dolphin_video_intro_0" + std::to_string(n)), *this,
-                                 std::move(options));
+    say(
+        "dolphin_video_intro_0" + std::to_string(n),
+        [this] { after(kVideoDelayMs, [this] { startVideo(); }); }, kComesAndGoes);
 }
 
 void PlaySong::startVideo() {
@@ -157,8 +153,7 @@ void PlaySong::startVideo() {
 void PlaySong::videoEnded() {
     video_->hide();
     popReplayButton();
-    app().pelko().HUD->playSpeak(dolphinLine("dolphin_video_replay"), *this,
-                                 hud::SpeakOptions{.characterOnScreen = "dolphin_dira"});
+    say("dolphin_video_replay", {}, kComesAndGoes);
 }
 
 void PlaySong::popReplayButton() {
@@ -208,4 +203,4 @@ void PlaySong::onExit() {
     if (!leaving()) leaveToGameSelection(LineOnExit::Completed);
 }
 
-} // namespace app
+} // namespace app::sing

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace app::sing {
 
 class PlaySong : public GameScene {
 public:
@@ -76,4 +76,4 @@ private:
     bool musicWasMuted_ = false;
 };
 
-} // namespace app
+} // namespace app::sing
