@@ -30,9 +30,6 @@ struct Exception {
 constexpr Exception kExceptions[] = {
     {"app/hud", true, "app/startup/pelko.h",
      "the namespace record: the layers above the services reach the services and the HUD through it"},
-    // Goes when the data manager no longer keeps a table of the games' modules.
-    {"app/services/datamanager", false, "app/games/game_catalog.h",
-     "the data manager's module ids and the scenes it forgets are the catalogue's rows"},
 };
 
 // The layers from the top down, each the folders (or files) the diagram names on its line.
@@ -178,8 +175,7 @@ TEST(AppLayers, TheCheckRefusesWhatGoesUpOrIntoAnotherGame) {
         {"app/games/sing/play_song.cpp", "app/startup/pelko.h", true},
         {"app/services/soundmanager.cpp", "app/startup/pelko.h", false},
         {"app/frame/app.cpp", "app/startup/pelko.h", false},
-        {"app/services/datamanager.h", "app/games/game_catalog.h", true},
-        {"app/services/soundmanager.h", "app/games/game_catalog.h", false},
+        {"app/services/datamanager.h", "app/games/game_catalog.h", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(!offence(layers, c.file, c.header), c.allowed) << c.file << " -> " << c.header;
