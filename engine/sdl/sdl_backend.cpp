@@ -4,6 +4,7 @@
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_video.h"
+#include "engine/sdl/x11_window.h"
 
 #include <SDL.h>
 
@@ -115,6 +116,7 @@ public:
 private:
     void refreshGeometry();
     void toggleFullscreen();
+    void keepKiosk(bool now);
     double preciseMs() const {
         return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
     }
@@ -135,6 +137,7 @@ private:
     int windowedWidth_ = 0, windowedHeight_ = 0; // the size to return to from full screen
     Uint64 startTicks_ = 0;
     double lastFrame_ = 0;
+    Uint64 lastKept_ = 0; // when the kiosk last took its window back
 };
 
 SdlBackend::~SdlBackend() {
@@ -176,6 +179,9 @@ bool SdlBackend::open(std::string& error) {
     // there they keep their usual meaning, so that an administrator's kill and logging out still
     // end the app.
     if (options_.kiosk) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A kiosk takes the whole keyboard while it has the focus, the window manager's shortcuts too
+    // (show the desktop, another desktop, minimise) where the system lets an app take them.
+    if (options_.kiosk) SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
@@ -219,9 +225,46 @@ bool SdlBackend::open(std::string& error) {
     });
 
     refreshGeometry();
+    if (options_.kiosk) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
     startTicks_ = SDL_GetTicks64();
     lastFrame_ = preciseMs();
     return true;
+}
+
+// Whatever took the kiosk's window away (minimised, on another desktop, out of full screen, behind
+// another window, without the focus), it is taken back: shown, full screen again, in front, with
+// the keyboard. Not more than a few times a second, so that a window manager that keeps refusing
+// is not flooded.
+void SdlBackend::keepKiosk(bool now) {
+    constexpr Uint64 kEveryMs = 250;
+    const Uint64 ticks = SDL_GetTicks64();
+    if (!now && ticks - lastKept_ < kEveryMs) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    SDL_Rect display{};
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const bool coversDisplay = SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) != 0 ||
+                               (ww == display.w && wh == display.h);
+    const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN) && coversDisplay;
+    const bool shown = !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+    if (fullscreen && shown && (flags & SDL_WINDOW_INPUT_FOCUS)) return;
+    lastKept_ = ticks;
+    // SDL's show call would wait for a map that a window manager keeping the window hidden never
+    // makes; the window manager is asked instead, where the platform lets the app ask.
+    const bool asked = sdl::askX11WindowManagerForKiosk(window_);
+    if (!shown && !asked) {
+        SDL_ShowWindow(window_);
+        SDL_RestoreWindow(window_);
+    }
+    if (shown && !fullscreen) {
+        // SDL keeps its own note of full screen, which a window manager's change may have left
+        // behind: leaving it first makes the next call ask again.
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    refreshGeometry();
 }
 
 void SdlBackend::refreshGeometry() {
@@ -264,12 +307,18 @@ void SdlBackend::waitForNextFrame() {
 
 void SdlBackend::pollInput(std::vector<InputEvent>& out) {
     refreshGeometry();
+    if (options_.kiosk) keepKiosk(false);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                 refreshGeometry();
+            if (options_.kiosk &&
+                (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                 e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+                keepKiosk(true);
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
