@@ -11,6 +11,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NOBBELO_LEAK_CHECKS 1
@@ -357,12 +366,78 @@ std::unique_ptr<Backend> createSdlBackend(const Options& options, const AppIdent
     return backend;
 }
 
+namespace {
+
+// A folder the app can keep its files in: made when missing, and a file can be written in it.
+bool usable(const std::filesystem::path& folder, std::string& reason) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        reason = ec.message();
+        return false;
+    }
+    const std::filesystem::path probe = folder / ".write-test";
+    if (!(std::ofstream(probe, std::ios::binary) << "ok").flush()) {
+        reason = "cannot write in it";
+        return false;
+    }
+    std::filesystem::remove(probe, ec);
+    return true;
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The places a desktop's user expects an app's data, in the order of the XDG base directories:
+// the data folder and its default, then the configuration folder and its default. Relative paths
+// are ignored, as XDG says; without HOME the account's home folder stands in.
+std::vector<std::filesystem::path> dataFolders(const std::string& appName) {
+    std::string home = variable("HOME");
+    if (home.empty())
+        if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir)
+            home = account->pw_dir;
+    std::vector<std::filesystem::path> folders;
+    auto add = [&](const std::string& base, const char* under) {
+        if (base.empty() || base[0] != '/') return;
+        folders.push_back(std::filesystem::path(base) / under / appName);
+    };
+    add(variable("XDG_DATA_HOME"), "");
+    add(home, ".local/share");
+    add(variable("XDG_CONFIG_HOME"), "");
+    add(home, ".config");
+    return folders;
+}
+
+} // namespace
+
 std::string sdlPrefPath(const std::string& appName) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const std::vector<std::filesystem::path> folders = dataFolders(appName);
+    std::string tried;
+    for (const auto& folder : folders) {
+        std::string reason;
+        if (usable(folder, reason)) {
+            // Said once, at the start: where settings go is not where they were looked for first.
+            if (!tried.empty())
+                std::fprintf(stderr, "settings: %s; they are kept in %s instead\n", tried.c_str(),
+                             folder.lexically_normal().c_str());
+            return (folder.lexically_normal() / "").string();
+        }
+        tried += (tried.empty() ? "cannot use " : ", nor ") + folder.lexically_normal().string() + " (" +
+                 reason + ")";
+    }
+    std::fprintf(stderr, "settings: no data folder can be written (%s)\n",
+                 tried.empty() ? "neither HOME nor XDG_DATA_HOME names one" : tried.c_str());
+    return "";
+#else
     char* path = SDL_GetPrefPath("", appName.c_str());
     if (!path) return "";
     std::string out = path;
     SDL_free(path);
     return out;
+#endif
 }
 
 } // namespace engine

@@ -22,7 +22,8 @@ void send(Display* display, Window window, const char* message, long a, long b =
     e.xclient.data.l[1] = b;
     e.xclient.data.l[2] = c;
     e.xclient.data.l[3] = d;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
 }
 
 } // namespace
@@ -38,7 +39,8 @@ bool askX11WindowManagerForKiosk(SDL_Window* window) {
     send(display, root, "_NET_SHOWING_DESKTOP", 0);
     // On every desktop: another desktop shows it too.
     send(display, xwindow, "_NET_WM_DESKTOP", kAllDesktops, kFromAPager);
-    send(display, xwindow, "_NET_WM_STATE", kAdd, long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)),
+    send(display, xwindow, "_NET_WM_STATE", kAdd,
+         long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)),
          long(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)), kFromAPager);
     // As a pager asks, which window managers grant without their focus-stealing prevention.
     send(display, xwindow, "_NET_ACTIVE_WINDOW", kFromAPager, CurrentTime);
