@@ -863,8 +863,8 @@ void TreeRenderer::composite(const Command& c) {
     geometry(l.texture, c.vertex, c.corners, false);
 }
 
-// SDL's software renderer has two faults with turned pictures: it takes a pair of triangles that
-// forms an upright rectangle for a plain copy and then loses a quarter turn, and it maps a picture
+// SDL's software renderer has two faults with turned (and mirrored) pictures: it takes a pair of triangles
+// that forms an upright rectangle for a plain copy and then loses a quarter turn, and it maps a picture
 // wrongly across a large triangle: its rasteriser multiplies a point of the picture by the
 // triangle's area in 32 bits, which overflows for triangles some hundreds of pixels across (stripes
 // of the wrong size, reads past the picture's pixels and a crash: the splash's turning rays on a
@@ -934,11 +934,24 @@ int TreeRenderer::softwareQuad(SDL_Texture* texture, const SDL_Vertex* v) {
     return failed;
 }
 
+namespace {
+
+// A quad that the software renderer copies as a rectangle, never through its triangles: upright,
+// neither mirrored nor drawn from a turned part of its picture.
+bool copiedAsARectangle(const SDL_Vertex* v) {
+    return v[1].position.x > v[0].position.x && v[3].position.y > v[0].position.y &&
+           v[1].tex_coord.x > v[0].tex_coord.x && v[3].tex_coord.y > v[0].tex_coord.y &&
+           v[1].tex_coord.y == v[0].tex_coord.y && v[3].tex_coord.x == v[0].tex_coord.x;
+}
+
+} // namespace
+
 void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, int corners, bool turned) {
     const SDL_Vertex* v = vertices_.data() + vertex;
     const int indices = 3 * (corners - 2);
     int failed = 0;
-    if (turned && splitTurnedQuads_ && corners == 4) {
+    // A mirrored picture is upright but reaches the software renderer's triangles too.
+    if (splitTurnedQuads_ && corners == 4 && (turned || !copiedAsARectangle(v))) {
         failed = softwareQuad(texture, v);
     } else if (turned && splitTurnedQuads_) {
         for (int i = 0; i < indices; i += 3)

@@ -525,20 +525,23 @@ TEST_P(RenderTest, APictureOfOneColourShowsItEverywhereUntilItsPixelsChange) {
 // A picture larger than the screen, turned (the splash's rays): every pixel shows the part of the
 // picture that falls there. Vertical stripes 100 pixels wide, red and blue, drawn at half size
 // (an @2 picture) and turned 55 degrees about the content centre.
-// A striped picture larger than the screen, turned 55 degrees on `stage`: every pixel away from
-// a stripe's filtered edge shows the stripe that falls on it.
-void expectTurnedStripesOnEachPixel(Backend& backend, Group& stage, VideoView& video) {
+// A striped picture larger than the screen, turned by `rotation` degrees on `stage` (mirrored
+// first, when asked): every pixel away from a stripe's filtered edge shows the stripe that falls on
+// it.
+void expectTurnedStripesOnEachPixel(Backend& backend, Group& stage, VideoView& video, double rotation = 55,
+                                    bool mirrored = false) {
     const int w = 1306, h = 1296;
     auto stripes = at(Image::create(makeBitmap(w, h, [](int x, int) { return (x / 100) % 2 ? kBlue : kRed; }),
                                     w / 2.0, h / 2.0),
                       240, 160);
-    stripes->rotation = 55;
+    stripes->rotation = rotation;
+    if (mirrored) stripes->xScale = -1;
     stage.insert(stripes);
     backend.present(stage, video);
     const std::shared_ptr<Bitmap> shot = backend.captureScreen();
     ASSERT_TRUE(shot);
     const ScreenMetrics m = backend.screen();
-    const double turn = -55 * M_PI / 180;
+    const double turn = -rotation * M_PI / 180;
     int checked = 0;
     for (double y = 5; y < 320; y += 10) {
         for (double x = 5; x < 480; x += 10) {
@@ -547,7 +550,8 @@ void expectTurnedStripesOnEachPixel(Backend& backend, Group& stage, VideoView& v
                 (std::floor((x - m.originX) * m.pixelsPerPoint) + 0.5) / m.pixelsPerPoint + m.originX;
             const double py =
                 (std::floor((y - m.originY) * m.pixelsPerPoint) + 0.5) / m.pixelsPerPoint + m.originY;
-            const double lx = std::cos(turn) * (px - 240) - std::sin(turn) * (py - 160);
+            const double turnedX = std::cos(turn) * (px - 240) - std::sin(turn) * (py - 160);
+            const double lx = mirrored ? -turnedX : turnedX;
             const double u = (lx + w / 4.0) * 2;
             if (std::fmod(u, 100) < 4 || std::fmod(u, 100) > 96) continue; // the filtered edge of a stripe
             ++checked;
@@ -582,6 +586,9 @@ TEST(LargeHeadlessScreens, ArePaintedWholeOrTheirScreenshotsRefused) {
         auto stage = Group::create();
         if (c.painted) {
             expectTurnedStripesOnEachPixel(*backend, *stage, video);
+            stage = Group::create();
+            SCOPED_TRACE("mirrored, upright");
+            expectTurnedStripesOnEachPixel(*backend, *stage, video, 0, true);
         } else {
             backend->present(*stage, video);
             EXPECT_FALSE(backend->captureScreen());
