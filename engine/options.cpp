@@ -141,6 +141,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 error = "--assets takes a folder, and " + o.assetDir + " is none";
                 return std::nullopt;
             }
+        } else if (a == "--kiosk-code-file") {
+            if (!value(o.kioskCodeFile)) return std::nullopt;
         } else if (a == "--documents") {
             if (!value(o.documentsDir)) return std::nullopt;
         } else if (a == "--script") {
@@ -154,6 +156,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
+    if (o.kiosk && o.kioskCodeFile.empty()) {
+        error = "--kiosk needs --kiosk-code-file FILE, the file of the code that lets an adult leave it";
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -165,6 +171,7 @@ std::string usage(const std::string& program, const std::string& appOptions) {
            "  --fullscreen          start in full screen (F11 toggles)\n"
            "  --kiosk               full screen for good: the back key never ends the app, and closing\n"
            "                        the window (or Alt+F4) ends it only when the app agrees\n"
+           "  --kiosk-code-file FILE  the kiosk's code (4 to 32 digits) that an adult types to leave it\n"
            "  --fixed-clock         window: the clock moves 1000/60 ms a frame whatever the wall time,\n"
            "                        and sounds and videos end after their files' durations (as headless)\n"
            "  --duration MS         stop after this much time\n" +

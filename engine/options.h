@@ -16,6 +16,7 @@ struct Options {
     int windowWidth = 1136, windowHeight = 640;
     bool fullscreen = false;
     bool kiosk = false;               // full screen for good; see RuntimeConfig::kiosk
+    std::string kioskCodeFile;        // the kiosk's way out: a file holding the administrator's code
     bool fixedClock = false;          // window: the clock moves 1000/60 ms a frame, as headless
     bool simulator = false;           // headless: report the desktop simulator
     std::optional<bool> touchDevice;  // window: --touch / --no-touch override the desktop default

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace engine {
@@ -42,6 +44,9 @@ std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppI
     c.documentsDir = options.documentsDir;
     if (c.documentsDir.empty() && !options.headless)
         if (PlatformModule* module = platformModule()) c.documentsDir = module->prefPath(identity.name);
+    if (c.documentsDir.empty() && !options.headless)
+        std::fprintf(stderr,
+                     "settings: kept in a temporary folder for this run only: they are lost at exit\n");
     if (c.documentsDir.empty()) {
         // Headless runs never touch the family's settings: each gets a fresh folder of its own, with
         // a name no earlier run can have left behind (a reused process id did), gone at the end.

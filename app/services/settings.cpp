@@ -72,17 +72,24 @@ bool Settings::load() {
     const store::ReadResult read = store::readSmallFile(file(), kMaxFileBytes);
     values_ = engine::Json::object();
     keepFileAside_ = false;
-    const std::string keptLater =
-        "; it is kept aside as " + store::keptAsideFor(file()).filename().string() + " at the next save";
+    const std::string keptLater = "; it is kept aside as " +
+                                  store::keptAsideFor(file()).front().filename().string() +
+                                  " at the next save";
     if (read.kind != store::ReadResult::Kind::read) {
         keepFileAside_ = read.kind == store::ReadResult::Kind::unreadable;
         PRINT(app_, "Coulnd't load settings: " + read.reason + (keepFileAside_ ? keptLater : ""));
         return false;
     }
-    if (std::optional<engine::Json> decoded = decode(read.text)) {
+    // The parser ends the text at a NUL byte, which no file of the app holds: what comes before it
+    // is taken, and the whole file is kept aside, as it was not taken whole.
+    const std::string taken = read.text.substr(0, read.text.find('\0'));
+    if (std::optional<engine::Json> decoded = decode(taken)) {
         values_ = std::move(*decoded);
-        PRINT(app_, forTheLog(read.text));
-        PRINT(app_, "Settings file loaded");
+        keepFileAside_ = taken.size() != read.text.size();
+        PRINT(app_, forTheLog(taken));
+        PRINT(app_, keepFileAside_ ? "Settings file loaded up to a NUL byte at " +
+                                         std::to_string(taken.size()) + keptLater
+                                   : std::string("Settings file loaded"));
         return true;
     }
     // An empty file holds nothing worth keeping, and would push out a bad file kept earlier.
@@ -115,7 +122,7 @@ void Settings::set(const std::string& key, engine::Json value) {
         return;
     }
     if (keepFileAside_)
-        PRINT(app_, "Settings file kept aside as " + store::keptAsideFor(file()).filename().string());
+        PRINT(app_, "Settings file kept aside as " + store::keptAsideFor(file()).front().filename().string());
     keepFileAside_ = false;
 }
 

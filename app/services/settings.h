@@ -24,8 +24,8 @@ public:
 
     // Reads the file into memory; true when it could be read. Only a regular file of at most
     // kMaxFileBytes is read. A file that cannot be read or is not a JSON object loads as empty
-    // settings, and the next set() keeps it aside (keptAsideFor) before the new file takes its
-    // place, so that nothing it held is lost.
+    // settings, and the next set() keeps it aside (keptAsideFor, the newest of a few) before the new file
+    // takes its place, so that nothing it held is lost.
     bool load();
     // The value under key; null when absent or before the first load().
     engine::Json get(const std::string& key) const;

@@ -4,15 +4,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <system_error>
 
 namespace app::services::store {
 
 namespace {
 
-// Enough names for a few writers at once and the left-overs of a crash.
-constexpr int kTemporaryNames = 8;
+// A fresh name can only be taken by another writer that drew the same random part; a few tries
+// get past that.
+constexpr int kTemporaryTries = 4;
+
+std::string temporarySuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(generator()));
+    return std::string(".tmp-") + hex;
+}
 
 std::string systemReason(int error) {
     return std::strerror(error);
@@ -36,10 +46,51 @@ std::string tooLarge(std::size_t limit) {
     return "Larger than " + std::to_string(limit) + " bytes";
 }
 
-// Unlinking a name never touches what a link points to, and leaves a folder of that name alone.
+// Removing a name never touches what a link points to; a folder of that name is left alone. A
+// temporary file of a write still under way is young, and stays.
 void removeLeftovers(const std::filesystem::path& file) {
-    for (const auto& name : temporaryCandidates(file))
-        engine::files::removeName(name.string());
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path name = it->path();
+        if (!isTemporaryFor(name, file)) continue;
+        std::error_code statusError;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(name, statusError);
+        if (statusError || std::filesystem::is_directory(status)) continue;
+        if (std::filesystem::is_regular_file(status)) {
+            const auto written = std::filesystem::last_write_time(name, statusError);
+            if (statusError || now - written < kStaleAfter) continue;
+        }
+        std::filesystem::remove(name, statusError);
+    }
+}
+
+// Moves each file kept aside one name on, the oldest out; then `file` takes the newest name.
+bool keepAside(const std::filesystem::path& file, std::string& reason) {
+    const std::vector<std::filesystem::path> names = keptAsideFor(file);
+    std::error_code ec;
+    for (const auto& name : names) {
+        const std::filesystem::file_status status = std::filesystem::symlink_status(name, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            reason = systemReason(std::filesystem::is_directory(status) ? EISDIR : EEXIST);
+            return false;
+        }
+    }
+    for (std::size_t i = names.size() - 1; i > 0; --i) {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(names[i - 1], ec))) continue;
+        std::filesystem::rename(names[i - 1], names[i], ec);
+        if (ec) {
+            reason = ec.message();
+            return false;
+        }
+    }
+    std::filesystem::rename(file, names.front(), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        reason = ec.message();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -82,20 +133,19 @@ ReadResult readSmallFile(const std::filesystem::path& file, std::size_t limit) {
     return result;
 }
 
-std::vector<std::filesystem::path> temporaryCandidates(const std::filesystem::path& file) {
+bool isTemporaryFor(const std::filesystem::path& candidate, const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    return candidate.filename().string().rfind(prefix, 0) == 0;
+}
+
+std::vector<std::filesystem::path> keptAsideFor(const std::filesystem::path& file) {
     std::vector<std::filesystem::path> names;
-    for (int i = 0; i < kTemporaryNames; ++i) {
+    for (int i = 0; i < kKeptAside; ++i) {
         std::filesystem::path name = file;
-        name += ".tmp-" + std::to_string(i);
+        name += i == 0 ? std::string(".bad") : ".bad." + std::to_string(i);
         names.push_back(std::move(name));
     }
     return names;
-}
-
-std::filesystem::path keptAsideFor(const std::filesystem::path& file) {
-    std::filesystem::path aside = file;
-    aside += ".bad";
-    return aside;
 }
 
 std::optional<std::filesystem::path> writeTemporary(const std::filesystem::path& file,
@@ -109,7 +159,10 @@ std::optional<std::filesystem::path> writeTemporary(const std::filesystem::path&
             return std::nullopt;
         }
     }
-    for (const auto& tmp : temporaryCandidates(file)) {
+    removeLeftovers(file);
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+        std::filesystem::path tmp = file;
+        tmp += temporarySuffix();
         engine::files::File out = engine::files::File::createNew(tmp.string());
         if (!out) {
             reason = systemReason(errno);
@@ -126,8 +179,8 @@ std::optional<std::filesystem::path> writeTemporary(const std::filesystem::path&
 
 bool commitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& file,
                      bool keepOldAside, std::string& reason) {
-    if (keepOldAside && ::rename(file.c_str(), keptAsideFor(file).c_str()) != 0 && errno != ENOENT) {
-        reason = "Couldn't keep the old file aside: " + systemReason(errno);
+    if (keepOldAside && !keepAside(file, reason)) {
+        reason = "Couldn't keep the old file aside: " + reason;
         engine::files::removeName(temporary.string());
         return false;
     }
@@ -136,7 +189,6 @@ bool commitTemporary(const std::filesystem::path& temporary, const std::filesyst
         engine::files::removeName(temporary.string());
         return false;
     }
-    removeLeftovers(file);
     engine::files::syncFolder(file.parent_path().string());
     return true;
 }

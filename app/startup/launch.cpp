@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace app {
 
@@ -82,6 +83,12 @@ int launch(const std::vector<std::string>& args) {
         }
     }
 
+    std::optional<std::string> kioskCode;
+    if (options->kiosk && !(kioskCode = readKioskCode(options->kioskCodeFile, error))) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 2;
+    }
+
     engine::Trace trace;
     if (!options->traceFile.empty() && !trace.open(options->traceFile)) {
         std::fprintf(stderr, "%s: cannot write trace %s\n", program.c_str(), options->traceFile.c_str());
@@ -104,7 +111,7 @@ int launch(const std::vector<std::string>& args) {
     try {
         AppRoot app(rt, *config);
         std::optional<KioskCloseGuard> kiosk;
-        if (options->kiosk) kiosk.emplace(app.app());
+        if (kioskCode) kiosk.emplace(app.app(), std::move(*kioskCode));
         return rt.run();
     } catch (const std::exception& e) { // a programming error during start-up
         rt.reportError(e.what());

@@ -4,12 +4,22 @@
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_video.h"
+#include "engine/sdl/x11_window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NOBBELO_LEAK_CHECKS 1
@@ -115,6 +125,7 @@ public:
 private:
     void refreshGeometry();
     void toggleFullscreen();
+    void keepKiosk(bool now);
     double preciseMs() const {
         return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
     }
@@ -135,6 +146,7 @@ private:
     int windowedWidth_ = 0, windowedHeight_ = 0; // the size to return to from full screen
     Uint64 startTicks_ = 0;
     double lastFrame_ = 0;
+    Uint64 lastKept_ = 0; // when the kiosk last took its window back
 };
 
 SdlBackend::~SdlBackend() {
@@ -176,6 +188,9 @@ bool SdlBackend::open(std::string& error) {
     // there they keep their usual meaning, so that an administrator's kill and logging out still
     // end the app.
     if (options_.kiosk) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A kiosk takes the whole keyboard while it has the focus, the window manager's shortcuts too
+    // (show the desktop, another desktop, minimise) where the system lets an app take them.
+    if (options_.kiosk) SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
@@ -219,9 +234,46 @@ bool SdlBackend::open(std::string& error) {
     });
 
     refreshGeometry();
+    if (options_.kiosk) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
     startTicks_ = SDL_GetTicks64();
     lastFrame_ = preciseMs();
     return true;
+}
+
+// Whatever took the kiosk's window away (minimised, on another desktop, out of full screen, behind
+// another window, without the focus), it is taken back: shown, full screen again, in front, with
+// the keyboard. Not more than a few times a second, so that a window manager that keeps refusing
+// is not flooded.
+void SdlBackend::keepKiosk(bool now) {
+    constexpr Uint64 kEveryMs = 250;
+    const Uint64 ticks = SDL_GetTicks64();
+    if (!now && ticks - lastKept_ < kEveryMs) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    SDL_Rect display{};
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const bool coversDisplay = SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) != 0 ||
+                               (ww == display.w && wh == display.h);
+    const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN) && coversDisplay;
+    const bool shown = !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+    if (fullscreen && shown && (flags & SDL_WINDOW_INPUT_FOCUS)) return;
+    lastKept_ = ticks;
+    // SDL's show call would wait for a map that a window manager keeping the window hidden never
+    // makes; the window manager is asked instead, where the platform lets the app ask.
+    const bool asked = sdl::askX11WindowManagerForKiosk(window_);
+    if (!shown && !asked) {
+        SDL_ShowWindow(window_);
+        SDL_RestoreWindow(window_);
+    }
+    if (shown && !fullscreen) {
+        // SDL keeps its own note of full screen, which a window manager's change may have left
+        // behind: leaving it first makes the next call ask again.
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    refreshGeometry();
 }
 
 void SdlBackend::refreshGeometry() {
@@ -264,12 +316,18 @@ void SdlBackend::waitForNextFrame() {
 
 void SdlBackend::pollInput(std::vector<InputEvent>& out) {
     refreshGeometry();
+    if (options_.kiosk) keepKiosk(false);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                 refreshGeometry();
+            if (options_.kiosk &&
+                (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                 e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+                keepKiosk(true);
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -308,12 +366,78 @@ std::unique_ptr<Backend> createSdlBackend(const Options& options, const AppIdent
     return backend;
 }
 
+namespace {
+
+// A folder the app can keep its files in: made when missing, and a file can be written in it.
+bool usable(const std::filesystem::path& folder, std::string& reason) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        reason = ec.message();
+        return false;
+    }
+    const std::filesystem::path probe = folder / ".write-test";
+    if (!(std::ofstream(probe, std::ios::binary) << "ok").flush()) {
+        reason = "cannot write in it";
+        return false;
+    }
+    std::filesystem::remove(probe, ec);
+    return true;
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The places a desktop's user expects an app's data, in the order of the XDG base directories:
+// the data folder and its default, then the configuration folder and its default. Relative paths
+// are ignored, as XDG says; without HOME the account's home folder stands in.
+std::vector<std::filesystem::path> dataFolders(const std::string& appName) {
+    std::string home = variable("HOME");
+    if (home.empty())
+        if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir)
+            home = account->pw_dir;
+    std::vector<std::filesystem::path> folders;
+    auto add = [&](const std::string& base, const char* under) {
+        if (base.empty() || base[0] != '/') return;
+        folders.push_back(std::filesystem::path(base) / under / appName);
+    };
+    add(variable("XDG_DATA_HOME"), "");
+    add(home, ".local/share");
+    add(variable("XDG_CONFIG_HOME"), "");
+    add(home, ".config");
+    return folders;
+}
+
+} // namespace
+
 std::string sdlPrefPath(const std::string& appName) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const std::vector<std::filesystem::path> folders = dataFolders(appName);
+    std::string tried;
+    for (const auto& folder : folders) {
+        std::string reason;
+        if (usable(folder, reason)) {
+            // Said once, at the start: where settings go is not where they were looked for first.
+            if (!tried.empty())
+                std::fprintf(stderr, "settings: %s; they are kept in %s instead\n", tried.c_str(),
+                             folder.lexically_normal().c_str());
+            return (folder.lexically_normal() / "").string();
+        }
+        tried += (tried.empty() ? "cannot use " : ", nor ") + folder.lexically_normal().string() + " (" +
+                 reason + ")";
+    }
+    std::fprintf(stderr, "settings: no data folder can be written (%s)\n",
+                 tried.empty() ? "neither HOME nor XDG_DATA_HOME names one" : tried.c_str());
+    return "";
+#else
     char* path = SDL_GetPrefPath("", appName.c_str());
     if (!path) return "";
     std::string out = path;
     SDL_free(path);
     return out;
+#endif
 }
 
 } // namespace engine

@@ -20,7 +20,10 @@ namespace engine {
 std::unique_ptr<Backend> createSdlBackend(const Options& options, const AppIdentity& identity,
                                           std::string& error);
 
-// The per-user folder SDL suggests for the named app's files ("" when it cannot be made).
+// The per-user folder for the named app's files, made if missing, ending in "/": on a Linux desktop
+// the first of the XDG data folder, ~/.local/share, the XDG configuration folder and ~/.config in
+// which a file can be written (a fallback is said on standard error, once); elsewhere SDL's
+// suggestion. "" when none can be used, which is said too.
 std::string sdlPrefPath(const std::string& appName);
 
 } // namespace engine

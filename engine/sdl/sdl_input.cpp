@@ -20,6 +20,16 @@ bool isBackKey(SDL_Keycode key) {
     return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
 }
 
+// The keys the app hears besides the back key: the digits and Enter (a kiosk's code), by name.
+const char* keyName(SDL_Keycode key) {
+    static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    if (key >= SDLK_0 && key <= SDLK_9) return digits[key - SDLK_0];
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return digits[key - SDLK_KP_1 + 1];
+    if (key == SDLK_KP_0) return digits[0];
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return "enter";
+    return isBackKey(key) ? "back" : nullptr;
+}
+
 // Touchpads report positions on the pad, not on the window; they move the mouse instead.
 bool isScreenTouch(SDL_TouchID device) {
     if (device == SDL_MOUSE_TOUCHID) return false;
@@ -110,8 +120,9 @@ void InputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             out.push_back(QuitInput{});
             return;
         }
-        if (e.key.repeat || !isBackKey(e.key.keysym.sym)) return;
-        out.push_back(KeyInput{KeyEvent{"back", e.type == SDL_KEYDOWN ? "down" : "up"}});
+        if (e.key.repeat) return;
+        if (const char* name = keyName(e.key.keysym.sym))
+            out.push_back(KeyInput{KeyEvent{name, e.type == SDL_KEYDOWN ? "down" : "up"}});
         return;
 
     case SDL_WINDOWEVENT:

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace engine::sdl {
 
@@ -862,12 +863,18 @@ void TreeRenderer::composite(const Command& c) {
     geometry(l.texture, c.vertex, c.corners, false);
 }
 
-// SDL's software renderer has two faults with turned pictures: it takes a pair of triangles that
-// forms an upright rectangle for a plain copy and then loses a quarter turn, and it maps a picture
-// wrongly across a large triangle (stripes of the wrong size, reads past the picture's pixels: the
-// splash's turning rays). A turned quad therefore goes to it one triangle at a time, in pieces no
-// longer than this on screen and in the picture; the pieces of an affine quad join exactly.
+// SDL's software renderer has two faults with turned (and mirrored) pictures: it takes a pair of triangles
+// that forms an upright rectangle for a plain copy and then loses a quarter turn, and it maps a picture
+// wrongly across a large triangle: its rasteriser multiplies a point of the picture by the
+// triangle's area in 32 bits, which overflows for triangles some hundreds of pixels across (stripes
+// of the wrong size, reads past the picture's pixels and a crash: the splash's turning rays on a
+// large screen). A turned quad therefore goes to it one triangle at a time, in pieces no longer
+// than this on screen and in the picture, however large the quad; the pieces of an affine quad
+// join exactly. Only the pieces that can fall on the target are drawn, so a quad far larger than
+// the screen costs no more than one that covers it.
 constexpr double kSoftwarePiece = 256;
+// Bounds the arithmetic for a quad millions of pixels long; its pieces off the target are skipped.
+constexpr int kMaxPiecesAcross = 1 << 16;
 
 int TreeRenderer::softwareQuad(SDL_Texture* texture, const SDL_Vertex* v) {
     int tw = 0, th = 0;
@@ -876,9 +883,36 @@ int TreeRenderer::softwareQuad(SDL_Texture* texture, const SDL_Vertex* v) {
         const double onScreen = std::hypot(b.position.x - a.position.x, b.position.y - a.position.y);
         const double inPicture =
             std::hypot((b.tex_coord.x - a.tex_coord.x) * tw, (b.tex_coord.y - a.tex_coord.y) * th);
-        return std::clamp(int(std::ceil(std::max(onScreen, inPicture) / kSoftwarePiece)), 1, 16);
+        return int(std::clamp(std::ceil(std::max(onScreen, inPicture) / kSoftwarePiece), 1.0,
+                              double(kMaxPiecesAcross)));
     };
     const int across = pieces(v[0], v[1]), down = pieces(v[0], v[3]);
+    // The target's corners in the quad's own terms (s along the edge from corner 0 to 1, t along
+    // the edge from 0 to 3) bound the pieces that can fall on it.
+    const double ex = v[1].position.x - v[0].position.x, ey = v[1].position.y - v[0].position.y;
+    const double fx = v[3].position.x - v[0].position.x, fy = v[3].position.y - v[0].position.y;
+    const double det = ex * fy - ey * fx;
+    if (!(std::abs(det) > 0)) return 0; // a quad seen edge on covers no pixel
+    SDL_Rect target{};
+    SDL_RenderGetViewport(renderer_, &target);
+    double sLow = 1, sHigh = 0, tLow = 1, tHigh = 0;
+    for (const double cx : {double(target.x), double(target.x + target.w)}) {
+        for (const double cy : {double(target.y), double(target.y + target.h)}) {
+            const double dx = cx - v[0].position.x, dy = cy - v[0].position.y;
+            const double s = (dx * fy - dy * fx) / det, t = (ex * dy - ey * dx) / det;
+            sLow = std::min(sLow, s);
+            sHigh = std::max(sHigh, s);
+            tLow = std::min(tLow, t);
+            tHigh = std::max(tHigh, t);
+        }
+    }
+    // One piece more on each side covers the rounding of the edges.
+    auto range = [](double low, double high, int count) {
+        return std::pair<int, int>{int(std::clamp(std::floor(low * count) - 1, 0.0, double(count))),
+                                   int(std::clamp(std::ceil(high * count) + 1, 0.0, double(count)))};
+    };
+    const auto [iFirst, iEnd] = range(sLow, sHigh, across);
+    const auto [jFirst, jEnd] = range(tLow, tHigh, down);
     // A point of the quad: corner 0 plus fractions of its two edges.
     auto at = [&](int i, int j) {
         const float s = float(i) / float(across), t = float(j) / float(down);
@@ -890,8 +924,8 @@ int TreeRenderer::softwareQuad(SDL_Texture* texture, const SDL_Vertex* v) {
                            mix(v[0].tex_coord.y, v[1].tex_coord.y, v[3].tex_coord.y)}};
     };
     int failed = 0;
-    for (int j = 0; j < down; ++j) {
-        for (int i = 0; i < across; ++i) {
+    for (int j = jFirst; j < jEnd; ++j) {
+        for (int i = iFirst; i < iEnd; ++i) {
             const SDL_Vertex piece[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
             failed |= SDL_RenderGeometry(renderer_, texture, piece, 4, kFanIndices, 3);
             failed |= SDL_RenderGeometry(renderer_, texture, piece, 4, kFanIndices + 3, 3);
@@ -900,11 +934,24 @@ int TreeRenderer::softwareQuad(SDL_Texture* texture, const SDL_Vertex* v) {
     return failed;
 }
 
+namespace {
+
+// A quad that the software renderer copies as a rectangle, never through its triangles: upright,
+// neither mirrored nor drawn from a turned part of its picture.
+bool copiedAsARectangle(const SDL_Vertex* v) {
+    return v[1].position.x > v[0].position.x && v[3].position.y > v[0].position.y &&
+           v[1].tex_coord.x > v[0].tex_coord.x && v[3].tex_coord.y > v[0].tex_coord.y &&
+           v[1].tex_coord.y == v[0].tex_coord.y && v[3].tex_coord.x == v[0].tex_coord.x;
+}
+
+} // namespace
+
 void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, int corners, bool turned) {
     const SDL_Vertex* v = vertices_.data() + vertex;
     const int indices = 3 * (corners - 2);
     int failed = 0;
-    if (turned && splitTurnedQuads_ && corners == 4) {
+    // A mirrored picture is upright but reaches the software renderer's triangles too.
+    if (splitTurnedQuads_ && corners == 4 && (turned || !copiedAsARectangle(v))) {
         failed = softwareQuad(texture, v);
     } else if (turned && splitTurnedQuads_) {
         for (int i = 0; i < indices; i += 3)

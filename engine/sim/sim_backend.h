@@ -5,7 +5,8 @@
 //   [X] Audio: channels end after the file's duration times its passes.
 //   [X] Video: ends after the file's duration.
 //   [X] Drawing: by the painter it is given, in memory; without one nothing is drawn and the
-//       screen capture is a plain grey picture.
+//       screen capture is a plain grey picture. A screen of more than kMaxPaintedPixels is not
+//       painted: its screenshots are refused, with a message.
 #pragma once
 #include "engine/backend.h"
 #include "engine/sim/frame_painter.h"
@@ -28,6 +29,10 @@ public:
     explicit SimBackend(SimConfig config = {});
 
     static constexpr double kFrameMs = FrameClock::kFrameMs;
+    // The painter keeps the screen and its layers in memory at four bytes a pixel, and the capture
+    // and its PNG again: 8192 x 8192 and 4096 x 16384 are painted, a larger screen would take
+    // gigabytes.
+    static constexpr long long kMaxPaintedPixels = 1LL << 26;
 
     std::string platformName() const override { return config_.platformName; }
     bool isSimulator() const override { return config_.simulator; }
@@ -42,6 +47,8 @@ public:
     void openURL(const std::string&) override {}
 
 private:
+    bool paintable() const;
+
     SimConfig config_;
     ScreenMetrics screen_;
     FrameClock clock_;

@@ -23,12 +23,13 @@ struct AppOptions {
     unsigned seed = 7;
     engine::SimConfig screen = {};
     std::string assetDir = testing_support::fixturesDir();
+    bool kiosk = false; // the runtime of a --kiosk run
 };
 
 // The app on a sim runtime with its trace in memory, started as the binary starts it.
 class AppRun : public testing_support::SimRuntime {
 public:
-    explicit AppRun(AppOptions o = {}) : SimRuntime(o.screen, o.assetDir) {
+    explicit AppRun(AppOptions o = {}) : SimRuntime(o.screen, o.assetDir, o.kiosk) {
         app::AppConfig config;
         config.language = o.language;
         config.seed = o.seed;

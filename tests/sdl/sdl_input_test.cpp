@@ -214,28 +214,43 @@ TEST(InputMapper, FingersGetTheirOwnIdsNeverTheMouses) {
         EXPECT_NE(touchAt(out, 5).id, f->id) << "the mouse is never one of the fingers";
 }
 
-TEST(InputMapper, BackKeys) {
+// The keys the app hears, by name: the back key (Escape, Backspace, the system's back), and the
+// digits and Enter (a kiosk's code); no other key, and no repeat.
+TEST(InputMapper, BackDigitAndEnterKeys) {
     struct Case {
         SDL_Event e;
-        const char* phase; // nullptr: nothing
+        const char* name; // nullptr: nothing
+        const char* phase;
     } cases[] = {
-        {key(SDL_KEYDOWN, SDLK_ESCAPE), "down"},     {key(SDL_KEYUP, SDLK_ESCAPE), "up"},
-        {key(SDL_KEYDOWN, SDLK_BACKSPACE), "down"},  {key(SDL_KEYUP, SDLK_BACKSPACE), "up"},
-        {key(SDL_KEYDOWN, SDLK_AC_BACK), "down"},    {key(SDL_KEYUP, SDLK_AC_BACK), "up"},
-        {key(SDL_KEYDOWN, SDLK_ESCAPE, 1), nullptr}, // held down: the key repeats
-        {key(SDL_KEYDOWN, SDLK_a), nullptr},         {key(SDL_KEYDOWN, SDLK_RETURN), nullptr},
+        {key(SDL_KEYDOWN, SDLK_ESCAPE), "back", "down"},
+        {key(SDL_KEYUP, SDLK_ESCAPE), "back", "up"},
+        {key(SDL_KEYDOWN, SDLK_BACKSPACE), "back", "down"},
+        {key(SDL_KEYUP, SDLK_BACKSPACE), "back", "up"},
+        {key(SDL_KEYDOWN, SDLK_AC_BACK), "back", "down"},
+        {key(SDL_KEYUP, SDLK_AC_BACK), "back", "up"},
+        {key(SDL_KEYDOWN, SDLK_0), "0", "down"},
+        {key(SDL_KEYUP, SDLK_9), "9", "up"},
+        {key(SDL_KEYDOWN, SDLK_KP_0), "0", "down"},
+        {key(SDL_KEYDOWN, SDLK_KP_1), "1", "down"},
+        {key(SDL_KEYDOWN, SDLK_KP_9), "9", "down"},
+        {key(SDL_KEYDOWN, SDLK_RETURN), "enter", "down"},
+        {key(SDL_KEYUP, SDLK_KP_ENTER), "enter", "up"},
+        {key(SDL_KEYDOWN, SDLK_ESCAPE, 1), nullptr, nullptr}, // held down: the key repeats
+        {key(SDL_KEYDOWN, SDLK_5, 1), nullptr, nullptr},
+        {key(SDL_KEYDOWN, SDLK_a), nullptr, nullptr},
+        {key(SDL_KEYDOWN, SDLK_KP_PLUS), nullptr, nullptr},
     };
     for (const Case& c : cases) {
         InputMapper m;
         std::vector<InputEvent> out;
         m.translate(c.e, out);
-        if (!c.phase) {
+        if (!c.name) {
             EXPECT_TRUE(out.empty()) << SDL_GetKeyName(c.e.key.keysym.sym);
             continue;
         }
         ASSERT_EQ(out.size(), 1u) << SDL_GetKeyName(c.e.key.keysym.sym);
         const KeyEvent& k = std::get<KeyInput>(out[0]).key;
-        EXPECT_EQ(k.keyName, "back");
+        EXPECT_EQ(k.keyName, c.name);
         EXPECT_EQ(k.phase, c.phase);
     }
 }

@@ -525,33 +525,75 @@ TEST_P(RenderTest, APictureOfOneColourShowsItEverywhereUntilItsPixelsChange) {
 // A picture larger than the screen, turned (the splash's rays): every pixel shows the part of the
 // picture that falls there. Vertical stripes 100 pixels wide, red and blue, drawn at half size
 // (an @2 picture) and turned 55 degrees about the content centre.
-TEST_P(RenderTest, ATurnedPictureLargerThanTheScreenShowsWhatFallsOnEachPixel) {
+// A striped picture larger than the screen, turned by `rotation` degrees on `stage` (mirrored
+// first, when asked): every pixel away from a stripe's filtered edge shows the stripe that falls on
+// it.
+void expectTurnedStripesOnEachPixel(Backend& backend, Group& stage, VideoView& video, double rotation = 55,
+                                    bool mirrored = false) {
     const int w = 1306, h = 1296;
     auto stripes = at(Image::create(makeBitmap(w, h, [](int x, int) { return (x / 100) % 2 ? kBlue : kRed; }),
                                     w / 2.0, h / 2.0),
                       240, 160);
-    stripes->rotation = 55;
-    stage_->insert(stripes);
-    draw(0, 0);
-    const double turn = -55 * M_PI / 180;
+    stripes->rotation = rotation;
+    if (mirrored) stripes->xScale = -1;
+    stage.insert(stripes);
+    backend.present(stage, video);
+    const std::shared_ptr<Bitmap> shot = backend.captureScreen();
+    ASSERT_TRUE(shot);
+    const ScreenMetrics m = backend.screen();
+    const double turn = -rotation * M_PI / 180;
     int checked = 0;
     for (double y = 5; y < 320; y += 10) {
         for (double x = 5; x < 480; x += 10) {
             // The pixel's centre in the picture's own pixels.
-            const ScreenMetrics m = backend_->screen();
             const double px =
                 (std::floor((x - m.originX) * m.pixelsPerPoint) + 0.5) / m.pixelsPerPoint + m.originX;
             const double py =
                 (std::floor((y - m.originY) * m.pixelsPerPoint) + 0.5) / m.pixelsPerPoint + m.originY;
-            const double lx = std::cos(turn) * (px - 240) - std::sin(turn) * (py - 160);
+            const double turnedX = std::cos(turn) * (px - 240) - std::sin(turn) * (py - 160);
+            const double lx = mirrored ? -turnedX : turnedX;
             const double u = (lx + w / 4.0) * 2;
             if (std::fmod(u, 100) < 4 || std::fmod(u, 100) > 96) continue; // the filtered edge of a stripe
             ++checked;
-            EXPECT_TRUE(near(pixel(x, y), rgb(int(u / 100) % 2 ? kBlue : kRed)))
+            EXPECT_TRUE(near(pixelAt(*shot, m, x, y), rgb(int(u / 100) % 2 ? kBlue : kRed)))
                 << "at (" << x << ", " << y << ")";
         }
     }
     EXPECT_GT(checked, 1000);
+}
+
+TEST_P(RenderTest, ATurnedPictureLargerThanTheScreenShowsWhatFallsOnEachPixel) {
+    expectTurnedStripesOnEachPixel(*backend_, *stage_, *video_);
+}
+
+// Headless screens of every size the options allow: the painter's pieces of a turned picture stay
+// small however large the screen (larger ones overflowed inside the software renderer and read
+// past the picture), and a screen too large to paint in memory has its screenshots refused.
+TEST(LargeHeadlessScreens, ArePaintedWholeOrTheirScreenshotsRefused) {
+    const struct {
+        int width, height;
+        bool painted;
+    } cases[] = {{7680, 4320, true}, {8192, 4096, true}, {8193, 8192, false}, {16384, 16384, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string why;
+        auto backend = openWindow(c.width, c.height, "headless", why);
+        ASSERT_TRUE(backend) << why;
+        Assets assets{"."};
+        Trace trace;
+        VideoView video(backend->videoDevice(), assets, trace);
+        video.hide();
+        auto stage = Group::create();
+        if (c.painted) {
+            expectTurnedStripesOnEachPixel(*backend, *stage, video);
+            stage = Group::create();
+            SCOPED_TRACE("mirrored, upright");
+            expectTurnedStripesOnEachPixel(*backend, *stage, video, 0, true);
+        } else {
+            backend->present(*stage, video);
+            EXPECT_FALSE(backend->captureScreen());
+        }
+    }
 }
 
 // A blue 8 x 8 picture drawn 320 x 240 points large at the centre; its pixel (5, 5) can be made

@@ -85,6 +85,61 @@ TEST(SdlSystem, ThePrefPathIsAFolderOfTheAppsOwnUnderTheUsersData) {
     std::filesystem::remove_all(home);
 }
 
+// Without a data folder that can be written (XDG_DATA_HOME a file, HOME unwritable or unset), the
+// next place of the XDG base directories is taken and the fallback is said; with none at all the
+// answer is empty (the run then keeps its settings in a temporary folder, and says so too).
+TEST(SdlSystem, ThePrefPathFallsBackAlongTheXdgFoldersAndSaysSo) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("nobbelo-fallback-" + std::to_string(getpid()));
+    fs::create_directories(root / "home");
+    std::ofstream(root / "a-file") << "not a folder";
+    const std::string file = (root / "a-file").string(), home = (root / "home").string(),
+                      config = (root / "config").string(), unwritable = "/proc/self/no-home";
+    const struct {
+        const char* what;
+        const char *data, *home, *config;
+        std::string expected; // "" : none
+        const char* said;     // on standard error
+    } cases[] = {
+        {"XDG_DATA_HOME a file", file.c_str(), home.c_str(), nullptr, home + "/.local/share/Nobbelo/",
+         "instead"},
+        {"XDG_DATA_HOME relative", "relative/data", home.c_str(), nullptr, home + "/.local/share/Nobbelo/",
+         ""},
+        {"HOME unwritable", nullptr, unwritable.c_str(), config.c_str(), config + "/Nobbelo/", "instead"},
+        {"nothing writable", file.c_str(), file.c_str(), file.c_str(), "", "no data folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvOverride data("XDG_DATA_HOME", c.data), homeVariable("HOME", c.home),
+            configVariable("XDG_CONFIG_HOME", c.config);
+        testing::internal::CaptureStderr();
+        const std::string path = sdlPrefPath(sdl_testing::kTestApp.name);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(path, c.expected);
+        if (*c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        if (!path.empty()) {
+            EXPECT_TRUE(fs::is_directory(path));
+        }
+    }
+
+    // A window run with nowhere to write keeps its settings for the run only, and says so.
+    EnvOverride data("XDG_DATA_HOME", file.c_str()), homeVariable("HOME", file.c_str()),
+        configVariable("XDG_CONFIG_HOME", nullptr);
+    std::string error;
+    testing::internal::CaptureStderr();
+    auto window = runtimeConfigFor(Options{}, sdl_testing::kTestApp, "assets", error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(window) << error;
+    EXPECT_TRUE(window->removeDocumentsAtEnd);
+    EXPECT_NE(said.find("lost at exit"), std::string::npos) << said;
+    fs::remove_all(window->documentsDir);
+    fs::remove_all(root);
+}
+
 } // namespace
 
 // A headless run without --documents gets a folder of its own: fresh and empty whatever earlier runs

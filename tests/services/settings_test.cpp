@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -33,6 +36,19 @@ std::vector<std::string> namesIn(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A temporary file of a write that was killed long ago.
+void writeStale(const fs::path& file, const std::string& text) {
+    writeText(file, text);
+    fs::last_write_time(file,
+                        fs::file_time_type::clock::now() - store::kStaleAfter - std::chrono::minutes(1));
+}
+
+fs::path leftOverName(const fs::path& file, const std::string& suffix) {
+    fs::path name = file;
+    name += ".tmp-" + suffix;
+    return name;
 }
 
 const std::string kAside = "; it is kept aside as settings.json.bad at the next save";
@@ -177,21 +193,43 @@ TEST_F(SettingsTest, WhatIsNotASmallRegularFileIsNotReadAndIsKeptAsideAtTheNextS
     }
 }
 
-// One bad file is kept: a later one takes the place of the earlier.
-TEST_F(SettingsTest, ALaterBadFileReplacesTheOneKeptAside) {
-    writeText(store::keptAsideFor(file()), "the first bad file");
-    writeText(file(), "the second bad file");
+// Each bad file is kept under a name of its own, the newest as settings.json.bad, a bounded few:
+// the oldest goes when one more comes.
+TEST_F(SettingsTest, EachBadFileIsKeptUnderItsOwnNameAndOnlyTheLastFewAreKept) {
+    const auto aside = store::keptAsideFor(file());
+    ASSERT_EQ(aside.size(), std::size_t(store::kKeptAside));
+    const int badFiles = store::kKeptAside + 2;
+    for (int i = 0; i < badFiles; ++i) {
+        writeText(file(), "bad file " + std::to_string(i));
+        ServiceRun run(docs.path());
+        Settings settings(run.app());
+        settings.load();
+        settings.set("playerCoins", i);
+        EXPECT_EQ(readText(file()), "{\"playerCoins\":" + std::to_string(i) + "}");
+    }
+    for (int age = 0; age < store::kKeptAside; ++age)
+        EXPECT_EQ(readText(aside[std::size_t(age)]), "bad file " + std::to_string(badFiles - 1 - age));
+    EXPECT_EQ(namesIn(docs.path()).size(), std::size_t(1 + store::kKeptAside));
+}
+
+// A NUL byte ends the text for the parser: what comes before it is taken, and the whole file,
+// with what follows the NUL, is kept aside at the next set.
+TEST_F(SettingsTest, AFileWithANulByteIsKeptAsideWhole) {
+    const std::string text = std::string(R"({"playerCoins":4})") + '\0' + R"({"memory":{"level":2}})";
+    writeText(file(), text);
     ServiceRun run(docs.path());
     Settings settings(run.app());
-    settings.load();
-    settings.set("playerCoins", 0);
-    EXPECT_EQ(readText(store::keptAsideFor(file())), "the second bad file");
-    EXPECT_EQ(readText(file()), R"({"playerCoins":0})");
+    EXPECT_TRUE(settings.load());
+    EXPECT_EQ(settings.get("playerCoins"), 4);
+    settings.set("device_token", "t");
+    EXPECT_EQ(readText(store::keptAsideFor(file()).front()), text);
+    EXPECT_EQ(readText(file()), R"({"device_token":"t","playerCoins":4})");
+    EXPECT_EQ(run.messages("settings").at(1), "Settings file loaded up to a NUL byte at 17" + kAside + "\t");
 }
 
 // When the bad file cannot be kept aside, it is not replaced either: the value waits in memory.
 TEST_F(SettingsTest, ABadFileThatCannotBeKeptAsideIsNotOverwritten) {
-    writeText(store::keptAsideFor(file()) / "inside", "a folder in the way");
+    writeText(store::keptAsideFor(file()).front() / "inside", "a folder in the way");
     writeText(file(), "not JSON");
     ServiceRun run(docs.path());
     Settings settings(run.app());
@@ -257,14 +295,16 @@ TEST_F(SettingsTest, AValidFileUpToTheLimitLoadsWhole) {
 }
 
 // A crash between writing the temporary file and renaming it leaves the old file as it was; the
-// left-over temporary file is never read, and the next set replaces both.
+// left-over temporary file is never read, and the next set replaces the old file and removes it.
 TEST_F(SettingsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFileIntact) {
     const std::string old = R"({"playerCoins":0,"memory":{"level":2}})";
     writeText(file(), old);
     std::string reason;
     ASSERT_TRUE(store::writeTemporary(file(), R"({"playerCoins":0,"memory":{"lev)", reason)) << reason;
     ASSERT_TRUE(store::writeTemporary(file(), R"({"playerCoins":0,"mem)", reason)) << reason;
-    // ... and here the power went, twice.
+    // ... and here the power went, twice, some time ago.
+    for (const auto& entry : fs::directory_iterator(docs.path()))
+        if (store::isTemporaryFor(entry.path(), file())) writeStale(entry.path(), readText(entry.path()));
 
     ServiceRun run(docs.path());
     Settings settings(run.app());
@@ -291,7 +331,7 @@ TEST_F(SettingsTest, TheTemporaryFileIsNeverWrittenThroughWhatLiesAtItsName) {
         {"a link to nothing yet", [&](const fs::path& p) { fs::create_symlink(absent, p); }},
         {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-        {"a left-over file", [](const fs::path& p) { writeText(p, R"({"left":)"); }},
+        {"a left-over file", [](const fs::path& p) { writeStale(p, R"({"left":)"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,9 +342,8 @@ TEST_F(SettingsTest, TheTemporaryFileIsNeverWrittenThroughWhatLiesAtItsName) {
         fs::path oldName = settingsFile;
         oldName += ".tmp";
         c.make(oldName);
-        const auto names = store::temporaryCandidates(settingsFile);
-        for (std::size_t i = 0; i + 1 < names.size(); ++i) // every name but the last is taken
-            c.make(names[i]);
+        for (int i = 0; i < 8; ++i) // names that earlier writes used, all taken
+            c.make(leftOverName(settingsFile, std::to_string(i)));
         ServiceRun run(dir.path());
         Settings settings(run.app());
         settings.load();
@@ -318,21 +357,60 @@ TEST_F(SettingsTest, TheTemporaryFileIsNeverWrittenThroughWhatLiesAtItsName) {
     }
 }
 
-// When the new content cannot even be written, the old file stays whole and the value is kept in
-// memory for the rest of the run.
-TEST_F(SettingsTest, AWriteThatFailsKeepsTheOldFileAndTheValueInMemory) {
+// When the new content cannot even be written (here: files may not grow past a few bytes), the
+// old file stays whole and the value is kept in memory; the next change tries again, with it.
+TEST_F(SettingsTest, AWriteThatFailsKeepsTheOldFileAndIsTriedAgainAtTheNextChange) {
     const std::string old = R"({"playerCoins":0})";
     writeText(file(), old);
-    for (const auto& name : store::temporaryCandidates(file())) // the temporary file cannot be made
-        fs::create_directory(name);
     ServiceRun run(docs.path());
     Settings settings(run.app());
     settings.load();
 
+    rlimit usual{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &usual), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a signal
+    rlimit tiny = usual;
+    tiny.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     settings.set("device_token", "abc");
+    ::setrlimit(RLIMIT_FSIZE, &usual);
+    std::signal(SIGXFSZ, previousHandler);
+
     EXPECT_EQ(readText(file()), old);
     EXPECT_EQ(settings.get("device_token"), "abc");
-    EXPECT_EQ(run.messages("settings").back(), "Couldn't save settings: File exists\t");
+    EXPECT_EQ(run.messages("settings").back(), "Couldn't save settings: File too large\t");
+    EXPECT_EQ(namesIn(docs.path()), std::vector<std::string>{"settings.json"}) << "nothing left behind";
+
+    settings.set("playerCoins", 1);
+    EXPECT_EQ(readText(file()), R"({"device_token":"abc","playerCoins":1})");
+}
+
+// Saves killed after writing their temporary file never stand in the way of later saves: each
+// save takes a name of its own. What they left is removed once it is stale; a temporary file young
+// enough to be another save under way is left to it.
+TEST_F(SettingsTest, SavesInterruptedAgainAndAgainNeverBlockTheNextSave) {
+    writeText(file(), R"({"playerCoins":0})");
+    std::string reason;
+    for (int i = 0; i < 20; ++i) // twenty starts killed during a save
+        ASSERT_TRUE(store::writeTemporary(file(), R"({"playerCoins":)", reason)) << reason;
+    for (int i = 0; i < 8; ++i) // and the names older versions used
+        writeText(leftOverName(file(), std::to_string(i)), R"({"play)");
+    ServiceRun run(docs.path());
+    Settings settings(run.app());
+    settings.load();
+
+    settings.set("playerCoins", 1);
+    EXPECT_EQ(readText(file()), R"({"playerCoins":1})");
+    EXPECT_EQ(namesIn(docs.path()).size(), 1u + 20 + 8) << "young: perhaps another save under way";
+
+    const fs::path underWay = leftOverName(file(), "underway");
+    for (const auto& name : namesIn(docs.path()))
+        if (name != "settings.json") writeStale(docs.path() / name, "{");
+    writeText(underWay, "{");
+    settings.set("playerCoins", 2);
+    EXPECT_EQ(readText(file()), R"({"playerCoins":2})");
+    EXPECT_EQ(namesIn(docs.path()),
+              (std::vector<std::string>{"settings.json", underWay.filename().string()}));
 }
 
 TEST_F(SettingsTest, ClearDeletesTheFileAndKeepsMemoryForTheNextSet) {

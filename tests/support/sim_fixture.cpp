@@ -23,9 +23,9 @@ std::string packDir() {
     return NOBBELO_PACK;
 }
 
-// GCC 12 takes the move of this empty alternative into the input queue, once inlined into a test's
-// play, for a read of the touch alternative's fields: a false positive. Out of line, here, it is
-// compiled once.
+// GCC 12 takes the move of these empty alternatives into the input queue, once inlined into a test's
+// play, for a read of the touch alternative's fields: a false positive. Out of line, here, they
+// are compiled once.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -33,14 +33,18 @@ std::string packDir() {
 void injectLowMemory(engine::Runtime& rt) {
     rt.inject(engine::LowMemoryInput{});
 }
+void injectCloseRequest(engine::Runtime& rt) {
+    rt.inject(engine::QuitInput{});
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-SimRuntime::SimRuntime(engine::SimConfig config, std::string assetDir) {
+SimRuntime::SimRuntime(engine::SimConfig config, std::string assetDir, bool kiosk) {
     traceOut_.setSink([this](const engine::Json& j) { lines_.push_back(j); });
     engine::RuntimeConfig rc;
     rc.assetDir = std::move(assetDir);
+    rc.kiosk = kiosk;
     // Each runtime gets documents of its own, so that tests never share a settings file.
     static int count = 0;
     rc.documentsDir =

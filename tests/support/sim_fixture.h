@@ -19,10 +19,13 @@ int countObjects(const engine::DisplayObject& object);
 std::string packDir();
 // Puts the platform's low-memory warning into the runtime's input queue.
 void injectLowMemory(engine::Runtime& rt);
+void injectCloseRequest(engine::Runtime& rt); // the close button, Alt+F4
 
 class SimRuntime {
 public:
-    explicit SimRuntime(engine::SimConfig config = {}, std::string assetDir = fixturesDir());
+    // `kiosk`: the runtime of a --kiosk run (a close request or back key nobody answers is let go).
+    explicit SimRuntime(engine::SimConfig config = {}, std::string assetDir = fixturesDir(),
+                        bool kiosk = false);
 
     engine::Runtime& rt() { return *rt_; }
     engine::Runtime* operator->() { return rt_.get(); }

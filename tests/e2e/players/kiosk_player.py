@@ -5,15 +5,21 @@ script's `close`, which is what the close button and Alt+F4 send):
 - at home the close request opens the parental gate; a second one while it is up changes
   nothing; the back key closes the gate and the app runs on;
 - the next close request opens the gate again, a swipe in a wrong direction leaves the app
-  running, and the adult's two-finger swipe in the gate's direction ends the app with code 0;
+  running; the adult's two-finger swipe in the gate's direction does not end it either, nor a
+  wrong code; the swipe followed by the administrator's code (from --kiosk-code-file) and Enter
+  ends the app with code 0;
+- --kiosk without a readable code file does not start;
 - without --kiosk the close request ends the app at once, as it always has.
 
     python3 kiosk_player.py NOBBELO_BINARY ASSET_FOLDER
 """
 
 import math
+import os
 import re
+import subprocess
 import sys
+import tempfile
 
 from nobbelo_player import AppEnded, NotSeen, Player
 
@@ -57,8 +63,26 @@ def two_finger_swipe(p, angle, length=200, steps=12):
         p.touch("ended", x + dx, y + dy, finger)
 
 
-def language_screen(binary, assets):
-    with Player(binary, assets=assets, language="all", args=["--kiosk"]) as p:
+CODE = "27182818"
+
+
+def code_file(folder):
+    path = os.path.join(folder, "kiosk-code")
+    with open(path, "w") as f:
+        f.write(CODE + "\n")
+    return path
+
+
+def type_code(p, code):
+    for digit in code + "\n":
+        name = "enter" if digit == "\n" else digit
+        p.key(name, "down")
+        p.key(name, "up")
+        p.wait(17)
+
+
+def language_screen(binary, assets, code):
+    with Player(binary, assets=assets, language="all", args=["--kiosk", "--kiosk-code-file", code]) as p:
         p.wait_for_scene("SceneLanguage")
         p.back()
         still_running(p)
@@ -70,8 +94,8 @@ def language_screen(binary, assets):
             raise AssertionError("the kiosk's run on the language screen did not end cleanly")
 
 
-def home_and_gate(binary, assets):
-    with Player(binary, assets=assets, language="dk", args=["--kiosk"]) as p:
+def home_and_gate(binary, assets, code):
+    with Player(binary, assets=assets, language="dk", args=["--kiosk", "--kiosk-code-file", code]) as p:
         p.wait_until_still(timeout_ms=20000, path=SONG_BUTTON)
         p.back()
         still_running(p)
@@ -92,8 +116,18 @@ def home_and_gate(binary, assets):
         two_finger_swipe(p, angle + 180)  # the wrong way
         p.wait(1500)
         p.wait_for(path=BACKDROP)
-        two_finger_swipe(p, angle)  # the adult's swipe: the app ends 1000 ms later
-        ends_by_itself(p, 1500)
+        two_finger_swipe(p, angle)  # the adult's swipe: the gate closes 1000 ms later
+        p.wait(1500)
+        still_running(p)
+        type_code(p, "1" + CODE)  # a wrong code: the app runs on, and the gate is wanted again
+        still_running(p)
+
+        p.send("close")
+        p.wait_for(path=BACKDROP)
+        two_finger_swipe(p, gate_angles(p)[-1])
+        p.wait(1500)
+        type_code(p, CODE)  # the administrator's code: the app ends
+        ends_by_itself(p, 500)
         code = p.close()
         if code != 0:
             raise AssertionError("the kiosk ended with exit code %s" % code)
@@ -108,11 +142,30 @@ def without_kiosk(binary, assets):
             raise AssertionError("the close request did not end the app with code 0")
 
 
+def without_code(binary, assets, folder):
+    """--kiosk needs the code's file, and a file that holds no code is refused: no kiosk without a
+    way out for the adult."""
+    bad = os.path.join(folder, "bad-code")
+    with open(bad, "w") as f:
+        f.write("12\n")
+    for args in (["--kiosk"], ["--kiosk", "--kiosk-code-file", bad],
+                 ["--kiosk", "--kiosk-code-file", os.path.join(folder, "absent")]):
+        run = subprocess.run([binary, "--headless", "--assets", assets, "--duration", "100"] + args,
+                             capture_output=True, text=True, timeout=60)
+        if run.returncode != 2 or "kiosk" not in run.stderr:
+            raise AssertionError("%s: exit %s, %r" % (args, run.returncode, run.stderr))
+        if "12" in run.stderr.replace(bad, ""):
+            raise AssertionError("the code file's content was shown: %r" % run.stderr)
+
+
 def main(binary, assets):
-    language_screen(binary, assets)
-    home_and_gate(binary, assets)
+    with tempfile.TemporaryDirectory() as folder:
+        code = code_file(folder)
+        language_screen(binary, assets, code)
+        home_and_gate(binary, assets, code)
+        without_code(binary, assets, folder)
     without_kiosk(binary, assets)
-    print("kiosk: the close request waits for the gate's swipe; the back key never ends the app")
+    print("kiosk: the close request waits for the gate's swipe and the code; the back key never ends the app")
 
 
 if __name__ == "__main__":
