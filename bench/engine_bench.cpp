@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine speed on the sim backend: the cost of one frame, how much faster than real time a
 // headless run goes, and the cost of the script's screen dump.
 #include "engine/drawn_tree.h"

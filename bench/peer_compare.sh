@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Our figures beside the peer engine's on the same work, one after the other in one run, and their
 # ratios: the busy scene's CPU per frame, the window's start and peak memory, the headless start,
 # memory and speed. The machine is shared and noisy, so only a ratio of two figures taken moments

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decode of the pack's largest pictures at the density a 1136 x 640 window shows (@2), from
 // the file to pixels in memory as the loader gives them to a texture, and let go again.
 #include "engine/image_loader.h"

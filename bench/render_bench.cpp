@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one frame of a busy screen costs the real renderer in a 1920 x 1080 window: a 700 x 380
 // background, 30 rotating fading particles, 20 rising pictures, two animated 125 x 125 sprites
 // and one masked group whose mask grows and shrinks. Vsync is off, so the figures are the work

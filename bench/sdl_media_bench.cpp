@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sdl backend's media: how fast FFmpeg decodes a video of the app's size into RGBA, what
 // opening one costs the main thread, and how long a tap sound takes to reach the mixer.
 #include "engine/sdl/media_decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sing-along's video in a 1920 x 1080 window, the whole app drawing (frame, instruments, the
 // HUD) and the song playing through SDL_mixer (the dummy driver where there is no sound card):
 // how many of the clip's pictures reach the screen, how many are dropped, and how far the pictures

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WebAssembly app's headless speed beside the native one's on the same run, and its sizes.
 # The run: a toddler's input over every screen (tests/e2e/players/soak_player.py, recorded once on
 # the native app), played from its file on each binary; the best of three wall times each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The asset folder: the app's own paths ("images/...", "sounds_dk/...") resolved against it,
 // and the choice of the "@2" / "@4" picture variant that fits the screen.
 #pragma once

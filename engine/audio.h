@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio on numbered channels (1 to kChannels). The front end here keeps the channel table, the
 // trace and the completion queue; a backend's AudioDevice only decodes and mixes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a platform backend provides: the clock and frame pacing, input, drawing, audio and video
 // devices and system facilities. Two exist: sim (deterministic, headless) and sdl (a real window).
 #pragma once

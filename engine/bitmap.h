@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures in memory: RGBA8 pixels, shared by every display object that shows them; and the
 // reading of PNG and JPEG files into them, with the size checked from the header first. A picture
 // may know its size before its pixels, which are then decoded when first wanted: a headless run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers stored most significant byte first, as the headers of PNG, JPEG, MP3 and MP4 files hold
 // them.
 #pragma once

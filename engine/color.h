@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours as the renderer takes them: channels from 0 to 1.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes the pixels of pictures that will soon be wanted, on one background thread, one picture
 // at a time: a picture that a cover hid is decoded while it cannot be seen, so that the frame in
 // which the cover goes only uploads it instead of freezing on the decode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display tree: groups own their children; everything outside the tree refers to a display
 // object through a weak handle, so work on a removed object is dropped, never run on freed memory.
 //

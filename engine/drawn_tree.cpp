@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/drawn_tree.h"
 
 #include "engine/display.h"

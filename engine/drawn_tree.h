@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the screen shows, object by object: every display object drawn in a frame, bottom to top in
 // drawing order, with its box on screen. The script's `dump` writes it to the trace, so that a
 // program can play the app by sight: find a picture, tap its centre.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Easing curves as pure functions of progress t in [0, 1], and the two ways the app names them:
 // the platform transitions' names ("outQuad", the classic Penner formulas) and the tween library's
 // ("quadout", which shares the polynomial curves and has an expo and a back of its own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programming errors: the only failures that throw. Everything else is logged and skipped.
 #pragma once
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Points, axis-aligned bounds and 2D affine transforms in content points.
 #pragma once
 #include <algorithm>

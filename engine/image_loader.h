@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads pictures once per file and variant and shares them; a picture is released when no display
 // object uses it. A picture takes its size from its file's header at once and decodes its pixels
 // when they are first wanted; a variant that does not decode then gives way to the next one down

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input as the platform reports it, and its delivery: touches go to the topmost object under the
 // finger first, then to the objects beneath, then to the app-wide touch listeners; a true result
 // ends the journey. A touch captured by an object (setFocus) goes to that object alone.

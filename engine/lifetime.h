@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Liveness tokens: a context (a scene, a HUD piece) owns a Lifetime; callbacks it hands to
 // long-lived services are wrapped with guard() and become no-ops once the context is gone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ordered list of callbacks that tolerates changes from inside its own dispatch: a listener
 // added during a dispatch is first called by the next one; a listener removed during a dispatch
 // is not called afterwards. A listener that throws leaves the list as sound as one that returns.

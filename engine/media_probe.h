@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads how long a sound or video file plays, without decoding it whole: the app's own files (MP3s
 // with a Xing or Info header, MP4s) by their headers, anything else by FFmpeg in the media module.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mp3_header.h"
 
 #include "engine/byte_order.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long an MP3 plays, from its first frame's Xing or Info header (what LAME and FFmpeg write):
 // the frame count and the sample rate, with no decoder. To the microsecond, as FFmpeg gives it.
 #pragma once

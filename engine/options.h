@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's command-line options: the window, the run's limits, its files. An app adds its
 // own options and takes them out before these are parsed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picks and builds the platform an app binary asks for on its command line: the sim backend, or a
 // window from the platform module (engine/platform_module.h), loaded only then.
 #pragma once

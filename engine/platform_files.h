@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file system as the engine and the app use it: the one place that knows the system's calls
 // for files (engine/posix/files.cpp, on Linux and in WebAssembly alike, whose file system speaks
 // the same calls). Errors are left in errno, as the system set them, so that callers keep their own

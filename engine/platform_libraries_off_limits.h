@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forced into every file of the layers above the engine (engine_boundary in CMakeLists.txt): they
 // reach the platform through engine/'s interfaces only. Every header of SDL and of FFmpeg passes
 // through one of these include guards, so including one stops the build at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libraries that not every run needs live in two modules of our own beside the engine's library,
 // each loaded when first needed and given to the core as one object of an interface here:
 // - libnobbelo-platform.so: SDL's window, mixer and picture codecs (a window, a picture's pixels,

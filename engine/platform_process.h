@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Facts about the running process that each platform finds its own way (engine/posix/process.cpp
 // on Linux, engine/web/process.cpp in WebAssembly).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime: one thread runs everything, in this order every frame:
 //   0. the script's commands that are due (what they look at is the frame on screen, the last
 //      one drawn; a streamed headless script may wait here for its next line);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scene manager: named scenes, each with a view group, and the create / show / hide / destroy
 // events. Changing from A to B runs: B create; A hide "will"; B show "will"; (the change);
 // A hide "did"; B show "did"; then, when recycling is on, A destroy.

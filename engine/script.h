@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted input: one command a line, '#' starts a comment.
 //   wait MS | touch ID PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 MS [ID] | key NAME PHASE
 //   system TYPE | lowmemory | close | screenshot NAME | dump | quit

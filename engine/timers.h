@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timers on the runtime's clock. A timer fires at most once per frame; a repeating timer keeps
 // its cadence (the next firing is due `delay` after the due time of the last).
 #pragma once

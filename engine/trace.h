@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace: JSON Lines, one object per thing the platform was asked to do, each with `t` (ms of
 // the runtime's clock) and `ev`. Nothing is formatted while no trace is open.
 #pragma once

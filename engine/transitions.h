@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Platform transitions: numeric properties of a display object move from their value when the
 // transition really starts (after its delay) to the target, eased, over `time` ms. A transition
 // whose object is gone ends quietly, without onComplete; so does a cancelled one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tween groups: independent sets of tweens, each advanced only when its owner calls update() with
 // an elapsed time, so that a group's state is a pure function of the times it was given. A tween
 // moves named numeric properties of a target, held weakly, from their values when it really starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video view: one file of the app's resources, drawn above every display object. The front
 // end keeps the state and the trace; a backend's VideoDevice decodes (off the main thread) and
 // presents. The end of playback is delivered at the start of a frame on the main thread.

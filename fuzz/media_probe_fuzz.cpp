@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the media probe: whatever bytes a sound or video file holds, probing it never crashes or
 // hangs, and what it reports is a duration the app can wait for and a sane picture size.
 #include "engine/media_probe.h"

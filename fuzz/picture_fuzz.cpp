@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the picture loader: whatever bytes a picture file holds, reading it never crashes, never
 // decodes beyond the limits, and a picture it gives is the size its header declared.
 #include "engine/bitmap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the script parser: whatever a script file holds, parsing it either gives commands or a
 // ScriptError naming a line of the input, and playing what was parsed for a while on a clock of
 // frames never fails: every number a command carries is one the player can compute with.

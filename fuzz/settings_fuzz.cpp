@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the settings file: whatever "settings.json" holds, loading it never crashes, and the data
 // manager's set-up leaves a file that is a JSON object holding exactly what memory holds.
 #include "app/services/datamanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sheet modules come with the artwork and can be replaced folder by folder: any bytes must parse
 // to a module or to a reason, never crash, and a module that parses must be safe to use.
 #include "app/services/sheets.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the WebAssembly app into build-web/ (or $1) with Debian's emscripten: warnings are
 # errors, as in the native build. Emscripten's compiler steps run on Debian's node and python,
 # whatever else comes first on the PATH, and find Debian's node modules (acorn).

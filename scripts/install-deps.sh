@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the project needs: the lists are the debian-packages.txt files of
 # the tree (one package a line, '#' starts a comment). Safe to run again; uses sudo when not root.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The soak (`make soak`, not part of `make test`): the toddler of tests/e2e/players/soak_player.py
 # over every screen, SOAK_EVENTS events (10^6) shared among SOAK_SEEDS in the sanitizer build, one
 # run per seed side by side; and at the same time SOAK_HOURS (10) of app time in the main build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component "body": a game object's named visual children (images, sheet images, rectangles,
 // sprites, groups and nested game objects, the prefabs) and their removal in the right order.
 // Every child is also a display child of the owner, or of one of the body's groups.

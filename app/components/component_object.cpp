@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/component_object.h"
 
 #include "app/components/body.h"

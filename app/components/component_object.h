@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game objects made of components: a ComponentObject is a display group that carries components,
 // at most one per id ("body", "fluxTween"), each disposed with it. A prefab is a subclass whose
 // create() builds a ready-made object (its body, its tween component, its content) and whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component "fluxTween": tweens on a game object and its children, known by a tag that the
 // caller chooses, run in the tween manager's groups. It counts every tween it starts into the
 // manager's active count and out again, chains a request behind a running tween of the same tag,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures that keep their function when their file cannot be had (missing, damaged, too large): a
 // plain stand-in of the picture's size takes its place, so that a button can still be pressed and a
 // bubble still chosen; and the cover of a modal layer, which holds the layer's touches by an area

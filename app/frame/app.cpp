@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frame/app.h"
 
 #include "app/frame/letterbox.h"

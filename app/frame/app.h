@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app on a runtime: the app's one random generator, its logger, the frame-sequence stepper, the
 // module registry, the reload capture, the scene-change announcement, the letterbox, and the
 // namespace record `pelko` it is handed, with the record's constants of the run. Every scene and

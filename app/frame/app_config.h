@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's configuration, as data: the display configuration the platform reads and the app
 // configuration start-up reads. Nothing else in the app hard-codes these values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs and their bookkeeping: timers, transitions, frame sequences and event subscriptions that a
 // job context (a scene, the splash, a HUD piece, a game object) starts, and the disposers that end
 // them all in one call. Everything started on a context is also guarded by its lifetime: once the

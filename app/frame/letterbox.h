@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The part of the window the app shows, and black bars over the rest. Under the uniform fit the
 // window shows the 480 x 320 content area with margins beside it; the margins are the app's as far
 // as its full-screen backgrounds (700 x 380 points) reach, and black beyond, however wide or tall

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app-wide logger `print`. Every line is the caller's prefix, a tab and the values, and goes to
 // standard output (standard error when the trace is written there), flushed at once, and to the
 // trace as {"ev":"log","text":line}, exactly as written.

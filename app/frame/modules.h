@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module state by name: what `require` builds on first use, and `unrequire` forgets so that the
 // next use builds it afresh. App-wide values registered under a module's name are forgotten with it.
 // Holders of a module keep it alive after unrequire; only the registry lets go.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scene navigation: every scene change goes through gotoScene, which builds the target afresh on
 // every visit; reloadScene restarts the scene on screen under a still image of the last frame.
 //

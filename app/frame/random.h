@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's one random generator. The first-frame step seeds it (with --seed or the clock); every
 // random choice of the app draws from it, so a seed replays a run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frame/reload_helper.h"
 
 #include "app/frame/app.h"

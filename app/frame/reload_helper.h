@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "reload_helper": the scene that reloadScene passes through. It waits 100 ms under the capture,
 // then goes back to the scene named by its params' sceneName with the very same params.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The constants of the run: the language, the visible screen, the platform's name and the game
 // speed, set by start-up before anything reads them. They are the first fields of the namespace
 // record `pelko` and keep its names; a module that needs nothing else of the record reads them here,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every scene of the app. The scene is its own job context, and its destroy runs the
 // scene contract's steps in their order, so that no scene can skip them:
 //   removeEventListenersIn and disposeOfUnfinishedJobsIn on the scene; dispose() (the scene's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The global helpers: table, text and math helpers, display helpers and scaled assets; the scene
 // navigation is in navigation.h, included here so that one include gives a module all of them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's games, one row each: the key of the game's stored data, its scene, its button in the
 // game selection and the params that button starts it with. The scene catalogue registers every
 // row's scene, the game selection makes every row's button, and unrequireAssignmentModules forgets

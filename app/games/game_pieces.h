@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the games whose pieces a child drags share: a cell of the picture cut to a shape by a mask
 // that takes touches only where it shows the picture, and the rule that a dragged piece follows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/games/game_scene.h"
 
 #include "app/frame/app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every game scene. A game is entered from the game selection with the params of its
 // row in the catalogue (game_catalog.h) and always leaves back into the game selection. The base
 // does what every game does, so that no game can forget a step:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // [SECTION] index: construction; buttons; characters and gate; bubbles; celebration; scale animator.
 #include "app/hud/hud.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HUD: one layer above every scene for the whole run, holding (from the bottom) the music
 // button, the exit button, the info button with its page, the two characters, the bubbles and the
 // parental gate, and playing the level-complete celebration on top of them. Scenes never build these

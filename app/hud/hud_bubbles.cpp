@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/hud/hud_bubbles.h"
 
 #include "app/frame/app.h"

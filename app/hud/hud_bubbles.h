@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rising air bubbles of the menu screens: one HUD layer, drawn above the characters and below
 // the gate, fed by a spawner that runs for the whole run. Decoration only: no touches, no sound.
 #pragma once

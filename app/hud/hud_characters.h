@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two characters of the HUD, Dira (bottom right) and the dolphin (bottom left), and their
 // speech: a speak is an ordered list of recorded lines played one after another; one speak is
 // active at a time and one more may wait behind it. They slide in to speak, idle with small random

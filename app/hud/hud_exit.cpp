@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/hud/hud_exit.h"
 
 #include "app/hud/hud_press.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit button in the top-left corner of the HUD. It does not navigate: a press, or the device's
 // back key, sends the app-wide event "exitButtonTouched" and the scene showing decides what leaving
 // means. Once the HUD exists the back key never closes the app: this button always takes it, unless

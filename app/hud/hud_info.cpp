@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/hud/hud_info.h"
 
 #include "app/components/stand_in.h"

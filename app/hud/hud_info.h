@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The info button and the info page: a full-screen picture in the current language over a backdrop,
 // with a back button (and the back key) to close it. The page lies in the button's group, so it is
 // drawn above the corner buttons and below the characters, the bubbles and the gate.

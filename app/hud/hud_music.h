@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music button in the top-right corner of the HUD: switches the background music off and on
 // through the sound manager's mute operations, showing a music-on or a music-off picture. The choice
 // lasts until the app ends and is not saved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parental gate: before the app sends anyone out of itself, an adult swipes two fingers in a
 // direction the gate picks at random and shows in the current language. It closes with the success
 // callback 1000 ms after an accepted swipe, or with the cancel callback on its back button or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every piece of the HUD (the corner buttons, the characters, the bubbles, the gate) is built
 // on: a job context with a display group of its own, which the HUD places in its layer. When the
 // piece goes, everything it started goes with it: its subscriptions, its jobs and the handlers it

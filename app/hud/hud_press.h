@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The press of a round HUD button (exit, music, info, the gate's and the info page's back): a quick
 // squeeze, then back to full size. Every HUD button presses the same way.
 #pragma once

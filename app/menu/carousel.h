@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package carousel, the first mode of scene "package_select": the four package posters in an
 // endless horizontal ring, one in the middle and its neighbours cut off at the screen edges. A
 // flick of more than 20 points moves the ring one poster (paging, 501 ms, blocks further flicks and

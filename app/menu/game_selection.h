@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game selection, the second mode of scene "package_select": the zoomed poster of one package
 // with a button per game of the catalogue around it, and the package's song. A tap on the middle
 // poster of the carousel zooms into it (the buttons usable 850 ms later); each button starts its

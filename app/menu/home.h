@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "home": the home screen. An underwater picture with four fish swimming between its back and front
 // layers, the home dolphin and Dira and Zidar, the song button, two invisible touch areas that lead
 // to "package_select", and the sister-app icon behind the parental gate. On the first visit of a run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "package_select": the four package posters in an endless ring (the carousel, carousel.h), and the
 // game selection of one package (game_selection.h), the scene's second mode. The scene holds what
 // both read first (the mode and the busy flag), shows and hides them, and answers the exit button:

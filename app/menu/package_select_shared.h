@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the two halves of scene "package_select", the carousel and the game selection, share: which
 // of them has the screen, whether the scene is on its way elsewhere, and the places, curves and
 // sounds both use.

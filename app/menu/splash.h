@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "splash": the logo inside a circle that opens and closes while the dolphin speaks the intro line,
 // shown over the home screen on its first visit of a run. A touch on the picture cuts the opening
 // short; the closing circle then calls the scene's splashEnded, once.

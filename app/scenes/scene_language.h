@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "SceneLanguage": the language screen, shown first when the build leaves the language open. It
 // holds one LanguageContainer, which runs the whole screen and announces the child's choice with
 // "languageSelectedComplete"; start-up then goes to "home".

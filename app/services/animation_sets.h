@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Animation sets: one per animated thing (Dira, the dolphins, the fish, Dira and Zidar). A set
 // loads its sheet ("<path>_frames" beside "<path>_frames.png") once, shares the image sheet with
 // every sprite it makes and carries the timing of every animation as named sequences.

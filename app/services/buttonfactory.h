@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button factory `buttonfactory`: wraps a graphic (an image, a group) into a button, a group
 // holding the graphic and above it an invisible hit box that still takes touches. The button
 // manager turns the hit box's touches into button phases.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button manager `buttonmanager`: turns the touches of a button's hit box into five phases,
 // so that a screen can shrink a button while the finger is on it and act only when the finger is
 // lifted inside it. A press takes focus of its touch, so the rest of the touch reaches the button

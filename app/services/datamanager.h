@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data manager: the catalogue of packages and games, the games' data kept between runs (in the
 // settings store), and the way out of the app to the sister app Skorvel, behind the parental gate.
 // Made once the language is known; reached as pelko.datamanager for the rest of the run.

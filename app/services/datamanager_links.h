@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the sister app Skorvel is found, per language: its page in each platform's store and its
 // web site. The data manager opens these addresses and no others.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap font `font`: a line of text drawn from glyph pictures packed in a sprite sheet
 // ("images/fonts/<name>" beside "images/fonts/<name>.png"). A glyph is the frame named after its
 // character; lower-case a to z are named with "_" in front ("_a"). The text is walked byte by byte,

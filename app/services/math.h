@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The math service `math`: hit tests on content bounds with strict borders (a point or box that
 // only touches a border does not hit). The button manager and the HUD characters use them.
 #pragma once

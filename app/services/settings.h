@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store: a few named values kept between runs in "settings.json" in the documents
 // folder. Every change is written to disk at once, so nothing needs saving on suspend or exit.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sprite-sheet modules: the data file beside each sheet picture that says where each frame lies
 // ("images/hud/dira_frames.json" for "images/hud/dira_frames.png"), and the image sheet made from
 // the two. The platform reads the "@2"/"@4" picture that fits the screen and scales the base

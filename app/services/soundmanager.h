@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound manager: sound names to files, playing on the engine's audio channels, releasing, and
 // the one background-music track of the run (which track, its volume, mute, and the 500 ms fades
 // from one track to the next). Made once the language is known; reached as pelko.soundmanager.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/store_file.h"
 
 #include "engine/platform_files.h"

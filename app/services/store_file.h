@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small files that are read whole and replaced whole. Reading takes only a regular file up to a
 // size limit, so that a FIFO, a device or a runaway file can neither hang nor exhaust the app.
 // Writing puts the new content in a fresh temporary file beside the old one (created exclusively

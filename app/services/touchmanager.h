@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The touch manager `touchmanager`: one input rule over the platform's touches. Only the touch
 // that began last is acted upon, however many fingers are down; a handler may take focus of the
 // touch it handles, so that the rest of that touch reaches its object wherever the finger goes.

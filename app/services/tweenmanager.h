@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tween manager `fluxTweenManager`: the app's three tween groups, advanced once per frame from
 // one clock. The default group always moves; "g" and "gs" stand still while the manager is paused,
 // and "gs" runs at the game speed (its elapsed time divided by the run's gameSpeedModifier).

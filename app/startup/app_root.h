@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app as it is started: the namespace record, the App on it, and start-up run over both. This
 // is where the app's pieces are put together (the services, the HUD, the scenes); nothing below
 // app/startup includes it. The runtime must outlive it.

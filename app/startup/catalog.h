@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's scenes by name. Every scene the app can enter is registered here, once, at start-up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kiosk (--kiosk): a nursery's or a school's machine that runs the app full screen for a child
 // who must not leave it. The window's close request (its close button, Alt+F4) opens the parental
 // gate; an adult's swipe there is not enough, as a child who watched once can copy it: after it,

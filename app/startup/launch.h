@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app binary's life: command line, platform, the app on it, the loop, the exit code.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app-wide namespace record `pelko`: the constants of the run (app/frame/run_constants.h) and
 // the shared services, filled by start-up in the order of its steps (the order of the fields below)
 // and never emptied while the app lives. Services are destroyed in the reverse order, the HUD

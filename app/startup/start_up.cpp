@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, "main" in the log: the steps before the first frame and the app-wide handlers.
 #include "app/startup/start_up.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the steps before the first frame, the first-frame step, the language-dependent services
 // and the app's handlers for the chosen language, low memory and system events.
 #pragma once

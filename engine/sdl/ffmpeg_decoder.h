@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media module's video decoder: FFmpeg's demuxers and codecs, libswscale's RGBA and
 // libswresample's conversion to the mixer's samples, behind MediaDecoder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media module's entry: FFmpeg's probe and video decoder, given to the core behind MediaModule.
 #include "engine/platform_module.h"
 #include "engine/sdl/ffmpeg_decoder.h"

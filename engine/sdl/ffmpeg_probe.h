@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a sound or video plays, by FFmpeg's demuxers: any file one of them reads.
 #pragma once
 #include "engine/media_probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playback position of a video, which decides the picture on screen. With a sound track it
 // follows the sound the mixer has taken (so pictures wait for late sound, and sound never has to
 // wait for pictures); without one, or once the sound has run out, it runs on steady time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sdl/media_decoder.h"
 
 #include "engine/platform_module.h"

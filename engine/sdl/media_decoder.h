@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a video file one packet at a time: pictures converted to RGBA, sound converted to the
 // mixer's sample format. No threads and no clock of its own: the sdl video device runs it on its
 // decoder thread, benchmarks run it flat out. The decoder is FFmpeg's, in the media module

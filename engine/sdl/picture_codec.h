@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG and JPEG pixels by SDL_image, for pictures whose header the core has checked.
 #pragma once
 #include "engine/bitmap.h"

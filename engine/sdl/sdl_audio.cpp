@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sdl/sdl_audio.h"
 
 #include "engine/sdl/sdl_audio_mixer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sdl backend's audio device: the engine's numbered channels played through SDL_mixer.
 //   [X] Loaded sounds: Mix_Chunk, engine channel n on mixer channel n - 1 (any format SDL_mixer
 //       decodes; the app's sounds are mp3).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one SDL_mixer output of a run, shared by the sdl audio device (sounds and the music stream)
 // and the sdl video device (the sound track of a video, mixed in after everything else).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sdl/sdl_backend.h"
 
 #include "engine/sdl/sdl_audio.h"

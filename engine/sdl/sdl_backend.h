@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real platform: a window with the app's content area letterboxed into its drawable pixels,
 // the display tree drawn by SDL_Renderer, the mouse, fingers and keys as input, SDL's system events.
 //   [X] Window: titled with the app's name, resizable, high-DPI aware, --window WxH, --fullscreen,

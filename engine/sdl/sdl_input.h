@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns SDL's events into the engine's input: the mouse as one finger, real fingers from SDL's
 // touch events, the back key, and the system events, all in content points.
 //   [X] Mouse: left button as a finger, a fresh id each press; SDL's touch-to-mouse copies are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform module's entry: the window, the headless painter and SDL_image's codecs, given to
 // the core behind PlatformModule.
 #include "engine/platform_module.h"

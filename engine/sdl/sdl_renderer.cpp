@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // [SECTION] Textures in Bitmap::gpu
 // [SECTION] Set-up
 // [SECTION] Building the command list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the display tree with an SDL_Renderer: every object as an affine quad (SDL_RenderGeometry),
 // so rotation, mirroring and the shear of rotated, unevenly scaled parents come out right.
 //   [X] Images, sheet frames with trim offsets, sprites, tint, alpha down the tree, visibility.

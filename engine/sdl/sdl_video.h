@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sdl backend's video device: an MP4 (H.264 and AAC, or whatever FFmpeg reads) decoded on a
 // thread of its own, its sound mixed into the SDL_mixer output, its pictures offered to the
 // renderer as RGBA.

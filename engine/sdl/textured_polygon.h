@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Convex polygons with texture coordinates, so that a quad is drawn only where it can change a
 // pixel: cut to a box on its target (a mask's layer), and cut to the outline of what its picture
 // does not leave wholly transparent (a round bubble needs no corners; a character picture no wide

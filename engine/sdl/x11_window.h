@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What SDL does not offer for a kiosk's window under an X11 window manager: asking the window
 // manager to bring back a window that it hid (minimised, on another desktop, under a shown
 // desktop) without waiting for it. SDL's own show call waits for the window to be mapped, which a

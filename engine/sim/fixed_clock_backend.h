@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real backend on the sim's clock (--fixed-clock): every frame moves the clock exactly 1000/60
 // ms whatever the wall time, and the ends of sounds and videos come from the files' durations as
 // in a headless run, while the pictures and the sound still go to the real screen and mixer. A

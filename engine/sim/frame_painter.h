@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures for a backend without a screen: the sim backend notes every frame it presents here and
 // asks for pixels only when a screenshot is taken. The sdl library offers one that draws with the
 // window's own renderer code in memory (engine/sdl/surface_painter.h); without one, the sim draws

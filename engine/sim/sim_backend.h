@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The deterministic headless backend: a virtual clock that moves exactly 1000/60 ms a frame,
 // no window, audio and video that take their files' real durations in virtual time.
 //   [X] Clock: virtual, as fast as the CPU allows.

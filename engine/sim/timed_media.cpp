@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sim/timed_media.h"
 
 #include "engine/media_probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio and video that end when a clock has passed their files' durations: the sim backend's
 // devices, and a window's on the fixed clock. There a real device is given as the output: it still
 // plays every sound and video, but what the app sees of their ends comes from the durations and

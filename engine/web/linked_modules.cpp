@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In WebAssembly nothing is loaded at run time: the modules a run may ask for are linked into the
 // program, behind the same interfaces (engine/platform_module.h). This build is headless: pictures
 // decode with stb_image, so that hit-test masks are read from the same pixels as natively; there

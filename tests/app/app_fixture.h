@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An app on the sim backend, with its trace in memory: the fixture of the app's tests.
 #pragma once
 #include "app/frame/app.h"

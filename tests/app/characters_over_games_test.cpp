@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dira and the dolphin over the games: in every game, at every level that lays out the screen
 // anew and at every window shape, a press on a card, a piece or a button that a character's box
 // covers reaches the game's element, and no character line follows. On the generated pack, whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The binary itself: the first frame's scene, and log lines on the trace with their prefix.
 #include "engine/json.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entering and leaving a game the way a child does: a finger on the game's button in the game
 // selection, and a finger on the HUD's exit button.
 #pragma once

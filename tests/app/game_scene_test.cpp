@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game catalogue and the game scene base on the sim backend over the generated asset pack:
 // every row is a registered scene that a tap on its button in the game selection starts with the
 // row's params; every game

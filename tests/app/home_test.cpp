@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Home screen and its splash on the sim backend over the generated asset pack: what the platform is
 // asked to do (scenes shown, sounds played, URLs opened) when a child starts the app, waits or
 // touches the splash, taps the middle of the screen, touches the fish or the sister-app icon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs: timers, transitions, frame sequences and subscriptions on a job context, and their end.
 #include "app/frame/jobs.h"
 #include "engine/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kiosk's way out, on the desktop simulator (one pointer, where the parental gate takes one
 // finger, so a mouse passes it): a close request opens the gate, and after the gate only the
 // administrator's code typed with Enter in time ends the app. A seeded toddler with the mouse, the

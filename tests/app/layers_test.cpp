@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's layers, as docs/DESIGN.md draws them ("The app's own layout"), held against the includes
 // of every file under app/: a file includes the app's headers of its own layer and of the layers
 // below, and nothing of another game's folder; the exceptions are the few named below, which the

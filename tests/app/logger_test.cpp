@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger: the prefix rules, the message rules, and where each line goes.
 #include "app/frame/logger.h"
 #include "tests/app/app_fixture.h"

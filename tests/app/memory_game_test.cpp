@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory game on the sim backend over the generated pack, and its rules on their own: the
 // game's shuffle, the grid and the corners the cards fly from, one turn of two cards; the deal, the
 // preview and the moment the cards take touches per level; turns that match and miss, touches that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A toddler at the menus: up to five fingers pressing, wandering, flicking and lifting at random all
 // over the screen and a little beyond, most presses on the spots that do something (the middle of
 // home, the middle poster, the four game buttons, the exit, music and info buttons, the sister-app

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures missing from the pack take no function with them: the parental gate and the info page
 // hold every touch on their area and can still be passed or left, and the buttons and the
 // language bubbles get plain stand-ins of their size that answer as the pictures did. Each case

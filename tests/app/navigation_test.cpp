@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scene navigation: fresh scenes on every visit, the reload through "reload_helper", and the end of
 // a left scene's jobs.
 #include "app/frame/navigation.h"

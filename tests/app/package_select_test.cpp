@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package carousel and the game selection on the sim backend over the generated asset pack:
 // the ring's order and positions, flicks against taps, the paging lock, the star's bounce, the zoom
 // into a package and what it blocks, the games' buttons and the way back from a game and to home.

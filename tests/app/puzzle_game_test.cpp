@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jigsaw on the sim backend over the generated pack: the rules (tray slots, the home
 // tolerance, the upright turn, the push-back), the board and the deals, drops home and wrong,
 // cancelled touches, the finished picture and the next, the grade buttons, the idle prompts, the

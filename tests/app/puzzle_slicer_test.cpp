@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jigsaw's image slicer over the generated pack: the three grids, the pieces' windows, masks
 // and bevels at every content scaling, border windows that show nothing outside the picture, and
 // touches that a piece's transparent margin passes on to the piece below.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape game on the sim backend over the generated asset pack: where a drop snaps, what a
 // tap or a wrong drop does, one praise for two quick drops, the sixth piece and the next picture,
 // the random first picture, and touches that only the shape's mask takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sing-along on the sim backend over the generated asset pack: the layout, the intro line and
 // the half-second pause before the video, the replay button after every end, the instruments at
 // any time, the way back to the game selection (what stops, what goes, what plays again), the

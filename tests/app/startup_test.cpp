@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the namespace record, the first frame, the language handler and the app-wide handlers.
 #include "app/components/body.h"
 #include "app/frame/random.h"

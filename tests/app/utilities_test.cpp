@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The global helpers: tables, text, math, display helpers and scaled assets.
 #include "app/frame/utilities.h"
 #include "tests/app/app_fixture.h"

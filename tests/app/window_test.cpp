@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app in windows of every shape, and in a window that changes its size while the app runs: the
 // visible area ends where the 700 x 380 backgrounds do (black bars beyond), and after a resize the
 // HUD's buttons stand where a fresh start at the new size puts them, and work. Checked through the

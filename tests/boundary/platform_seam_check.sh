@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Nothing of POSIX or Linux in the engine's core or the app: the system's own calls for files,
 # processes, threads' pipes and modules live in the platform's folders (engine/posix, engine/web,
 # engine/sdl), behind the seams of docs/DESIGN.md, so that a second platform implements them once.

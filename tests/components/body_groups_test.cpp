@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body's groups and the operations that add into them, masks by resolution suffix, sprites,
 // visibility, moving a child in front, ordering by scale, the holding group and the debug aids.
 #include "tests/components/component_fixture.h"

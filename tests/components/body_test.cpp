@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game object and its body: the framework's error texts, snapshots and custom values, children
 // in front of each other, sheets and their frames, rectangles and their fills, and the disposal
 // cascade through nested prefabs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture of the component tests: an app on the sim backend, started in a fixed language and
 // parked on a blank scene, with the trace in memory. Assets come from the generated pack, or from
 // a temporary folder of small sheets and pictures that a test writes itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tween component: chains behind a running tag, keys with the owner's guid, the notices and
 // their tags, cancelling without notices, the tween manager's count kept right through every end,
 // and tweens of a game object that goes away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language screen through start-up: what it shows, taps ignored until the bubbles have
 // appeared, one choice only, "languageSelected" and then "languageSelectedComplete" about 750 ms
 // later, and start-up going on to "home" in the chosen language.

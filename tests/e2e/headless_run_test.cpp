@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app binary itself, headless, driven by a script and read through its trace.
 #include "engine/json.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The desktop package as a family's machine gets it: CPack makes the .deb (what `make package`
 runs after the build), dpkg -x unpacks it into a temporary root, and from there
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The binary as a program drives it: a script streamed on standard input, the trace read from
 // standard output while the app runs.
 #include "engine/json.h"

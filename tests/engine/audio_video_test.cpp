@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio channels and the video view on the sim backend: real durations in virtual time.
 #include "engine/media_probe.h"
 #include "tests/support/sim_fixture.h"

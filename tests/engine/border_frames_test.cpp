@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sheet frames that reach outside their picture (border frames): cut to the picture as trimmed
 // frames, their size in points kept, nothing drawn beyond the picture's edge.
 #include "engine/display.h"

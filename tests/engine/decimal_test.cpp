@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The portable number reader reads exactly what std::from_chars reads, where the library has it:
 // the same texts accepted and refused, the same values to the last bit.
 #include "engine/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder ahead: pictures decoded one at a time on a thread of their own, a list that takes
 // the place of what has not begun, pictures the app let go skipped, and every picture destroyed
 // on the owner's thread, never on the decoder's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display tree: geometry, ordering, masks and hit tests, sprites.
 #include "engine/display.h"
 #include "engine/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen dump: which objects it lists, in which order, and where it says they are.
 #include "engine/drawn_tree.h"
 #include "engine/script.h"

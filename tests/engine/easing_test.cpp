@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Easing curves: the classic formulas of the transitions' names and the tween library's own
 // definitions, at known points.
 #include "engine/easing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touch delivery: top-down, consumption, app-wide listeners last, capture, taps, keys.
 #include "tests/support/sim_fixture.h"
 

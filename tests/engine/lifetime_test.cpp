@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What outlives its owner: a callback bound to a lifetime that has ended does nothing, a scoped
 // listener leaves its list with its owner, and a listener that throws leaves its list as sound as
 // one that returns.

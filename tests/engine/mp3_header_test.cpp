@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An MP3's length from its first frame's Xing or Info header, and the files it leaves to a decoder.
 #include "engine/mp3_header.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loop: programming errors that reach the top, durations, quitting; pictures and their
 // variants, whole or damaged, and their pixels decoded only when wanted.
 #include "engine/errors.h"

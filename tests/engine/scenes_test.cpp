@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scene manager: event order, recycling, changes started from inside a scene's handlers.
 #include "engine/errors.h"
 #include "tests/support/sim_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripts: parsing with line numbers, the frames that taps and drags take, and scripts streamed
 // line by line.
 #include "engine/script.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timers and platform transitions on the virtual clock.
 #include "engine/easing.h"
 #include "tests/support/sim_fixture.h"

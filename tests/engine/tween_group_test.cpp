@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tween groups: start values after the delay, easing by name, chaining, pause, stop, completion
 // calls, take-over of properties, weak targets; all driven by elapsed times only.
 #include "engine/tween_group.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bubbles: a hidden layer fed for the whole run, the corners-only rule for automatic bubbles,
 // single bubbles anywhere, and touches that pass through them.
 #include "tests/hud/hud_fixture.h"

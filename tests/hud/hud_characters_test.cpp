@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The characters: their places and animations, speeches with one active and one pending speak,
 // stops with and without the callback, touches that skip a line, lines that cannot be played, and
 // callbacks of scenes that are gone. Through the trace and the display tree, touches through the

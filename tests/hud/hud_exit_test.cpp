@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit button: pop-in and shrink-out, the press that sends "exitButtonTouched" when its
 // animation ends, and the back key, which never closes the app once the HUD exists.
 #include "tests/hud/hud_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/hud/hud_fixture.h"
 
 #include "app/frame/navigation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture of the HUD tests: an app on the sim backend over the generated asset pack, its
 // language set to Danish, the HUD made as start-up makes it, on a blank scene, with the trace in
 // memory. Touches are given in HUD-layer points and go through the real input path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The info button and its page: placing and popping in, the page over everything below the
 // characters, its back button and the back key, each closing it once.
 #include "tests/hud/hud_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music button: pop-in with the picture from the muted flag, shrink-out, and the toggle over
 // the sound manager's mute operations.
 #include "tests/hud/hud_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parental gate: its pictures, the two-finger swipe with its thresholds (50 and 150 points,
 // 20 degrees), resets and lifted fingers, the desktop simulator's one finger, the back button and
 // the back key, one callback per opening, and the data manager's way out behind it. Fingers go

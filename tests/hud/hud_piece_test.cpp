@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every HUD piece: its group, and the end of all it started when it goes (touch
 // manager handlers, jobs, subscriptions, its place in the layer).
 #include "tests/hud/hud_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HUD frame: its layer and the drawing order of its pieces, the home places, the menu HUD,
 // the level-complete celebration and the scale animator.
 #include "tests/hud/hud_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A toddler at the screen: many fingers pressing, wandering and lifting at random all over it, the
 // back key, system events and low-memory warnings mixed in, for half an hour of the app's time over
 // the home screen's HUD with the parental gate open (reopened whenever it closes), while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lengths MP3 and MP4 files give in their own headers, beside FFmpeg's for the same files: to
 // the microsecond, so that a headless run that reads its sounds' and videos' lengths without FFmpeg
 // times them the same.

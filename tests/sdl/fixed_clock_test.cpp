@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed clock over a real backend: what the app sees of time is the frame count and the files'
 // durations, whatever the real backend's clock and devices say, while the real devices still get
 // every request. The real backend here is a stand-in that records what reaches it, whose own clock

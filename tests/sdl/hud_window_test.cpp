@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HUD in a real window: the app on the sdl backend over the generated asset pack, language
 // Danish, the HUD made as start-up makes it, on a blank scene. Frames run on the fixed clock (1000/60
 // ms each, sounds ending after their files' durations); every check is on states (the trace, the

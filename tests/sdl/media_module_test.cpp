@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media module (FFmpeg) as the app binary uses it: loaded from beside the engine's library the
 // first time a window opens a video, never for home nor headless; without it a video fails as a
 // missing file does, after one line that says so, and the app goes on. What the process loaded is read from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL_image's pictures taken over as they come: every kind of PNG and JPEG gives exactly the pixels
 // that converting each decoded surface to RGBA and copying its rows gave.
 #include "engine/sdl/picture_codec.h"

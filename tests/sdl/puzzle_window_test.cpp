@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jigsaw's pieces in a real window at "@2" and "@4": a finished picture of 4, 6 and 9 pieces,
 // bevels hidden, over a magenta ground, against the whole picture drawn alone. No gap lets the
 // ground through; along the straight cuts the pieces join pixel for pixel; nothing of a border

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sdl audio device through the real SDL_mixer, on SDL's dummy driver where no sound card
 // exists. Durations are never asserted: completions are awaited, samples are counted.
 #include "engine/assets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's events as the engine sees them: the mouse as one finger in content points (letterbox and
 // high-DPI included) with a fresh id each press, real fingers with ids of their own, SDL's emulated copies
 // dropped, the back key, the system events; and the same through a real window's event queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the real renderer puts on screen, read back pixel by pixel: masks on images and groups,
 // mask scale (also past the window's edges), rotation with mirroring, turned pictures larger than
 // the screen, trimmed and @2 sheet frames, tint and alpha down the tree, gradients, the letterbox

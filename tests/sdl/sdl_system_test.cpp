@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window backend says about the system: the desktop is the simulator unless told it is a
 // touch screen, the platform name is SDL's, no display means a clear pointer to --headless, and
 // the per-user folder comes from SDL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sdl video device through the real FFmpeg and SDL_mixer (dummy driver where no sound card
 // exists), on clips encoded at test time whose pictures carry their number as a colour.
 // Durations are never asserted: the tests wait for events and look at what was shown.

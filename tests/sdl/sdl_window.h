@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real sdl backend for tests, pictures made in code, and pixel reads in content points.
 #pragma once
 #include "engine/backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sing-along in a real window: the app on the sdl backend, Danish, the bear's song, with FFmpeg
 // decoding and SDL_mixer playing (the dummy driver where there is no sound card). Frames run in real
 // time, but nothing is judged by the wall clock:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outline of what a picture does not leave transparent, and quads cut to it and to a box: no
 // filtered sample outside the outline may reach a pixel that shows, and a cut polygon keeps the
 // quad's own mapping from picture to target.

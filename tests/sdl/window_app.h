@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app in a real window, for the window tests of the app: a runtime over the window (on the
 // fixed clock unless a test needs the window's own), a documents folder of its own, and the app
 // started as the binary starts it. Frames stop once the app quits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app binary itself walks the tour of every screen (tests/e2e/tour.txt) and keeps a
 // screenshot of each: in a real window on the fixed clock, and headless, where the same renderer
 // code draws in memory. Every picture must be there, show more than one colour, and show the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons from the factory and their five phases from the button manager, through the platform's
 // input path; and the strict borders of the math hit tests they rely on.
 #include "tests/services/core_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture of the touch, button, tween, font and sheet tests: an app on the sim backend, on a
 // blank scene of its own, with its language-independent services, and the trace in memory.
 // Helpers write small sheet modules and pictures into a temporary asset folder.

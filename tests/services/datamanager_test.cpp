@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data manager: its set-up over the settings file, game data and the device token, and the way out to the
 // sister app behind the parental gate.
 #include "app/services/datamanager.h"

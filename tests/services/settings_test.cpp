@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store: the file on disk through load, get, set and clear, bad files (kept aside,
 // never lost), things that are not files (never read), and writes that never leave a torn file nor
 // write through a link.

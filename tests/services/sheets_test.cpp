@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sheet modules (loading, bad data, the picture variant), the animation sets made on them, and the
 // bitmap font that lays its glyphs out from one.
 #include "app/services/animation_sets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound manager: the path rule, playing on free channels, play-and-forget with its single
 // completion, and the background music with its fades, mute, stop and replay.
 #include "app/services/soundmanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture of the store and sound tests: an app on the sim backend whose documents folder (and,
 // when asked, asset folder) is a fresh temporary folder, with the trace kept in memory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The touch manager through the platform's input path: the single-touch rule with several
 // fingers, focus over empty space and over other objects, registrations, and objects that go.
 // Every finger has its own id, as the platform gives them.

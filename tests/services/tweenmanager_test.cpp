@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tween manager on the app's frame tick: its groups, the pause that spares the default group,
 // the game speed of "gs", and the quiet-period rule of the active count.
 #include "tests/services/core_fixture.h"

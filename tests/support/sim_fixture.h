@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A runtime on the sim backend with the trace collected in memory, for tests.
 #pragma once
 #include "engine/runtime.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The WebAssembly app is the native app: the same input gives the same output.
 
     same_runs.py NATIVE WEB ASSETS WORKDIR tour SCRIPT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "memory_game": face-down picture cards of the current package in two rows. The cards fly in from
 // the corners, every picture is shown once (the preview), then the child turns two cards a turn: a
 // pair stays face up, two different pictures turn back. When every pair is found the dolphin says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory game's rules, free of the screen: the three levels, the game's own shuffle, where the
 // cards lie and where they fly in from, which pictures a deal uses, and one turn of two cards.
 #pragma once

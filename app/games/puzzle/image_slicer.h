@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jigsaw's image slicer: cuts one square picture of the current package into 4, 6 or 9
 // jigsaw-shaped pieces and tells each where it belongs. A piece is a window of the picture twice
 // its grid cell's size (so that its tabs fit), cut by the mask of its tile (corner, edge or inner)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/games/puzzle/puzzle_game.h"
 
 #include "app/frame/app.h"

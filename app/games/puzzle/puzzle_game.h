@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jigsaw, scene "puzzle_game": a board with a faint copy of one of the package's pictures
 // slides in from the right; the picture, cut into 4, 6 or 9 pieces, is dealt a few pieces at a time
 // into a tray on the left, and the child drags each onto its place. A drop close enough snaps home;

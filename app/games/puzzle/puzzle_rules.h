@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jigsaw's rules that need no screen: the three grades (how many pieces, how they are dealt),
 // where a dealt piece waits in the tray, when a drop is home, how a picked-up piece turns upright
 // and how a piece dragged off the screen is pushed back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape game, scene "shape_matching": a picture on a board with six shaped holes, and six
 // pieces cut from the picture in those shapes that rise one at a time from the bottom of the
 // screen. The child drags each onto its slot; a drop close enough snaps it in with a burst of

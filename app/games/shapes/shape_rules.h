@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape game's rules that need no screen: how many pictures a package has, the six shapes,
 // where a picture's cells lie, and when a dropped piece snaps onto its slot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/games/sing/play_song.h"
 
 #include "app/components/stand_in.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "play_song", the sing-along: the package's song as a video in the current language inside a TV
 // frame, with seven instruments along the top and the bottom of the screen that the child may play
 // at any time, also while the dolphin speaks and while the video plays.

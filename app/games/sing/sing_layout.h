@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sing-along's layout, as plain data and arithmetic: the seven instruments in their two rows,
 // the song video's file per language and package, and the video's box inside the TV frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/games/sing/song_video.h"
 
 namespace app::sing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scene's hold on the platform's video view for one song video. While the hold lives, the view
 // has the file loaded (hidden until the first play) and reports each end of playback; when it goes,
 // the view is hidden and closed, so that the video goes with the scene (in a window its decoder

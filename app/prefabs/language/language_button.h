@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LanguageButton: one speech bubble of the language screen, the flag picture of its language from
 // the language sheet. It pops in on show(), and a touch on it (once enableTouch() has been called)
 // announces the app-wide "languageSelected" with its language and plays a small press animation.

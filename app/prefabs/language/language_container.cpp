@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/prefabs/language/language_container.h"
 
 #include "app/components/body.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LanguageContainer: the whole language screen as one game object. A background, the three
 // language bubbles (Danish, Swedish, Norwegian from left to right) and a black overlay on top.
 //

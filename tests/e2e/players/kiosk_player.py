@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The kiosk (--kiosk) as a child and an adult meet it, through the window's close request (the
 script's `close`, which is what the close button and Alt+F4 send):
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays the memory game by sight, as a child would, in two packages and two languages.
 
 From home to the game selection of the package (the carousel flicked to it), the memory button;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The first player: walks the menus by sight in every language.
 
 Home (the splash skipped with a tap where it shows), the song button, the package carousel; the

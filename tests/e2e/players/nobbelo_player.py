@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays Nobbelo by sight, as a person would: sees the screen, taps what it shows.
 
 The app runs headless with its script on standard input and its trace on standard output

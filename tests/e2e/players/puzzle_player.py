@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays the jigsaw by sight: in each package named (the bear's by default), a picture of 4, one of 6
 and one of 9 pieces, each to the celebration and the next picture, and back to the carousel.
 

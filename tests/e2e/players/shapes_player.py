@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays the shape game by sight: two pictures in a row, in two packages.
 
 From home to the carousel, the middle poster (the bear) and its blocks button; in the game it

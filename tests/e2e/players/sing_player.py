@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The sing-along's player: from home to the music game by sight, then as a child would play it.
 
 It waits for the song's video to come on, plays every instrument while it runs, watches the video

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The soak: a toddler at the app for a long stretch of its time, by sight, over every screen.
 
 Up to five fingers press, wander, flick and lift; some drag what they find on the screen (the

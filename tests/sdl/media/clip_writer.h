@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes small media files for the sdl audio and video tests at test time, with FFmpeg's own
 // encoders: an MP4 (H.264 + AAC) whose pictures are numbered by their colour, and tones.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the sample frames of the mixer's output that carry sound, to check what was really heard.
 #pragma once
 #include "engine/sdl/sdl_audio_mixer.h"

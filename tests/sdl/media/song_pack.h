@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated pack seen through a folder of links, with one language's song video of one package
 // replaced by another file (a clip made by a test or a benchmark).
 #pragma once

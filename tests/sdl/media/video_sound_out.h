@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much of a video's sound the mixer has put out, counted on the output itself: a postmix that
 // runs after the video's own source. The video writes its samples from the start of each buffer,
 // so the part of a buffer up to its last sample that is not silent is the video's. Exact for a

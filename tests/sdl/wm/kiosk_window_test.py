@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The kiosk's window under a real window manager (openbox on a virtual X server of the test's
 own, driven with xdotool and wmctrl): after each way a child or a window manager can take it away
 (the desktop shown with Super+D or by the window manager's command, another desktop with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's launcher icon for the desktop: the dolphin of the HUD on an underwater tile, drawn in
 // points on one 100 x 100 design, at every size the hicolor icon theme is given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // assetgen_icons: the launcher icon at every size of the hicolor theme, for the desktop package.
 // Not part of the pack (the app never shows it), so it lives beside the generator's sources and
 // leaves the pack's stamp alone.

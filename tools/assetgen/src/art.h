@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the generator can make: painters for pictures and sheets, synthesisers for sounds,
 // and the tool drivers for speech and video.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthesised sounds: the effects, the instruments, the menu theme and the packages' songs,
 // all made sample by sample and encoded to mp3 by ffmpeg.
 #include "art.h"

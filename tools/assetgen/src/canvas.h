@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small anti-aliased software rasteriser: shapes are signed-distance functions in points,
 // drawn onto a premultiplied RGBA float canvas at 1, 2 or 4 pixels per point.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated characters: the dolphin, Dira, Zidar and the home screen's fish, drawn in one
 // pose each; the sheets call them once per frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the pack: checks what is missing or out of date and makes it on a pool of threads.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // assetgen: generates Nobbelo's placeholder asset pack from tools/assetgen/manifest.json.
 #include "generate.h"
 

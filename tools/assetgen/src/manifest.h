@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The asset manifest: every file of the pack, with its kind, size in points and how to make it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speech through espeak-ng and the song videos through ffmpeg.
 #include "art.h"
 #include "characters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packages' pictures: each package has four motifs that a child can tell apart by shape and
 // colour, and busy scenes built from them for the jigsaw, the shape game, the posters and videos.
 #include "art.h"

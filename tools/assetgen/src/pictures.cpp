@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painters for the plain pictures: backgrounds, buttons, posters, cards, the jigsaw and shape
 // game pieces, the parental gate and the info page. Every painter draws in points.
 #include "art.h"

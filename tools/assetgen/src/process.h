@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the external tools (ffmpeg, espeak-ng) without a shell, safely from worker threads.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry shared by pictures, masks and tests: the jigsaw tiles' tabs and blanks, and the
 // six shapes of the shape game.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sprite sheets: frame layouts, the sheet modules beside the pictures, and the frames' art.
 // Several frame numbers may share one rectangle: a repeated picture is stored once.
 #include "art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small shared helpers: a seeded random generator that is the same on every platform.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator as a whole on small manifests: it remakes only what changed, makes the same
 // bytes every time, and stops with the entry's name or the missing tool's package.
 #include "generate.h"

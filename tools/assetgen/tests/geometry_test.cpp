@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry the games rely on: jigsaw tiles that interlock, shape masks that line up with their
 // slots, and sheet layouts whose frames have the names and places the animation sets expect.
 #include "art.h"

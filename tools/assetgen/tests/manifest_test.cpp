@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manifest against the app's own names: every file the app asks for is listed, sound paths
 // follow the app's rule, and a malformed entry is refused with its path in the message.
 #include "manifest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the generated pack in the asset folder: every manifest entry is there at its size in
 // points in every variant, pictures, sounds and videos decode, and sheet modules match.
 // The folder is NOBBELO_ASSET_DIR of the build, or the environment variable of that name.
