@@ -208,16 +208,17 @@ TEST(PuzzleRulesTest, APieceIsPushedBackAtEveryEdgeAndNeverStaysAboveTheTop) {
         Point at;
         std::optional<app::puzzle::PushBack> push;
     };
-    for (const Case& c : {Case{"inside", {240, 160}, std::nullopt},
-                          {"on the edges", {-44, 320}, std::nullopt},
-                          {"on the top edge", {240, -20}, std::nullopt},
-                          {"left", {-50, 160}, app::puzzle::PushBack{true, 25}},
-                          {"right", {530, 160}, app::puzzle::PushBack{true, 455}},
-                          {"below", {240, 330}, app::puzzle::PushBack{false, 280}},
-                          {"left and below: the side first", {-50, 330}, app::puzzle::PushBack{true, 25}},
-                          {"left and above: the side first", {-50, -100}, app::puzzle::PushBack{true, 25}},
-                          {"just above: back by the usual step", {240, -60}, app::puzzle::PushBack{false, -10}},
-                          {"far above: back to the edge at least", {240, -200}, app::puzzle::PushBack{false, -20}}}) {
+    for (const Case& c :
+         {Case{"inside", {240, 160}, std::nullopt},
+          {"on the edges", {-44, 320}, std::nullopt},
+          {"on the top edge", {240, -20}, std::nullopt},
+          {"left", {-50, 160}, app::puzzle::PushBack{true, 25}},
+          {"right", {530, 160}, app::puzzle::PushBack{true, 455}},
+          {"below", {240, 330}, app::puzzle::PushBack{false, 280}},
+          {"left and below: the side first", {-50, 330}, app::puzzle::PushBack{true, 25}},
+          {"left and above: the side first", {-50, -100}, app::puzzle::PushBack{true, 25}},
+          {"just above: back by the usual step", {240, -60}, app::puzzle::PushBack{false, -10}},
+          {"far above: back to the edge at least", {240, -200}, app::puzzle::PushBack{false, -20}}}) {
         const auto push = app::puzzle::pushBack(c.at, edges);
         ASSERT_EQ(push.has_value(), c.push.has_value()) << c.where;
         if (!push) continue;
