@@ -189,7 +189,8 @@ TEST_F(HomeTest, ATouchedFishPulsesOnceAndSpawnsOneBubble) {
     for (int frame = 0; frame < 600 && !touched; ++frame, run->frames(1))
         for (const auto& f : h->fish()) {
             p = f.sprite->localToContent({0, 0});
-            const auto hits = engine::TouchDispatcher::hitObjects(run->rt().stage(), p, false);
+            const auto hits = engine::TouchDispatcher::hitObjects(
+                run->rt().stage(), p, engine::TouchDispatcher::Listening::Touches);
             if (!hits.empty() && hits.front() == f.sprite) {
                 touched = &f;
                 break;
