@@ -40,9 +40,14 @@ def run(binary, args, stdin=None):
 def trace_of(binary, assets, script, seed, language, out, extra):
     documents = out + ".documents"
     shutil.rmtree(documents, ignore_errors=True)  # a fresh start: no settings of an earlier run
+    if os.path.exists(out):
+        os.remove(out)  # never an earlier run's trace in place of this one's
     result = run(binary, ["--headless", "--assets", assets, "--seed", str(seed), "--language", language,
                           "--script", script, "--trace", out, "--documents", documents,
                           "--screenshot-dir", out + ".screenshots"] + extra)
+    if not os.path.exists(out):
+        sys.stderr.write(result.stderr)
+        return result.returncode, []
     with open(out) as f:
         lines = [MEMORY.sub(r"\1N", line) for line in f]
     return result.returncode, lines
@@ -50,7 +55,8 @@ def trace_of(binary, assets, script, seed, language, out, extra):
 
 def same_trace(native, web, assets, script, seed, language, workdir, extra=()):
     """Empty when both runs agree; else what differs. `extra`: further options for both."""
-    name = "%s-%d-%s%s" % (os.path.basename(script), seed, language, "".join(extra).replace("-", "_"))
+    label = "".join(os.path.basename(a) for a in extra).replace("-", "_")  # a file option by its name alone
+    name = "%s-%d-%s%s" % (os.path.basename(script), seed, language, label)
     native_code, native_lines = trace_of(native, assets, script, seed, language,
                                          os.path.join(workdir, name + ".native.jsonl"), list(extra))
     web_code, web_lines = trace_of(web, assets, script, seed, language, os.path.join(workdir, name + ".web.jsonl"),
@@ -70,7 +76,10 @@ def same_trace(native, web, assets, script, seed, language, workdir, extra=()):
 
 def tour(args):
     # As the README shows it, and again with the rest of the options that change a headless run.
-    other = ("--window", "800x600", "--simulator", "--kiosk", "--duration", "30000")
+    code_file = os.path.join(args.workdir, "kiosk-code")
+    with open(code_file, "w") as f:
+        f.write("2718\n")
+    other = ("--window", "800x600", "--simulator", "--kiosk", "--kiosk-code-file", code_file, "--duration", "30000")
     return (same_trace(args.native, args.web, args.assets, args.script, 7, "all", args.workdir) +
             same_trace(args.native, args.web, args.assets, args.script, 5, "nl", args.workdir, other))
 
