@@ -132,8 +132,7 @@ bool playedAny(const AppRun& run, const std::function<bool(const std::string&)>&
 }
 
 TEST(CharactersOverGames, AnElementOfTheGameUnderACharacterTakesThePressAndNoCharacterLineFollows) {
-    if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-        GTEST_SKIP() << "no asset pack";
+    if (!testing_support::hasPack()) GTEST_SKIP() << "no asset pack";
     int underCharacters = 0; // presses where a character's own pixels covered the element
     for (const GameStart& g : kGames)
         for (const engine::SimConfig& window : kWindows) {

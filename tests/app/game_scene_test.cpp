@@ -36,13 +36,7 @@ std::unique_ptr<AppRun> startInGameSelection() {
     return run;
 }
 
-class GameSceneTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class GameSceneTest : public testing_support::PackTest {};
 
 TEST(GameCatalogueTest, EveryGameHasItsOwnDataKeySceneButtonAndPlace) {
     std::set<std::string_view> ids, scenes, buttons;

@@ -46,13 +46,7 @@ bool runUntilMusic(AppRun& run, double ms) {
     return run.plays("sfx_music_theme_track02") > 0;
 }
 
-class HomeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class HomeTest : public testing_support::PackTest {};
 
 TEST_F(HomeTest, FirstVisitShowsTheSplashThenMusicAndWelcome) {
     auto run = startHome();

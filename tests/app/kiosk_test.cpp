@@ -39,13 +39,7 @@ std::unique_ptr<AppRun> startKiosk(unsigned seed = 7) {
     return run;
 }
 
-class KioskTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class KioskTest : public testing_support::PackTest {};
 
 // The direction the gate shows, from its log line.
 double gateAngle(const AppRun& run) {

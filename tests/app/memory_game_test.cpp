@@ -250,13 +250,7 @@ public:
     double t0 = 0;
 };
 
-class MemoryGameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class MemoryGameTest : public testing_support::PackTest {};
 
 TEST_F(MemoryGameTest, TheDealThePreviewAndTheFirstTouchKeepTheirTimesOnEveryLevel) {
     for (int level = 1; level <= 3; ++level) {

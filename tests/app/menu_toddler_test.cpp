@@ -281,13 +281,7 @@ struct Figures {
     }
 };
 
-class MenuToddlerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class MenuToddlerTest : public testing_support::PackTest {};
 
 TEST_F(MenuToddlerTest, TwentyMinutesOfMashingReachEveryScreenAgainWithoutErrorsUrlsOrGrowth) {
     Watch watch; // before the run: the trace writes into it to the end

@@ -95,13 +95,7 @@ const app::GameSelection::Button& button(AppRun& run, const std::string& name) {
     throw std::runtime_error("no button " + name);
 }
 
-class PackageSelectTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class PackageSelectTest : public testing_support::PackTest {};
 
 // [SECTION] The ring
 

@@ -124,13 +124,7 @@ void waitForNextPicture(AppRun& run) {
     run.advance(12000);
 }
 
-class PuzzleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class PuzzleTest : public testing_support::PackTest {};
 
 // [SECTION] The rules
 

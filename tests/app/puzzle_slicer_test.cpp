@@ -71,13 +71,8 @@ TEST(SliceGridTest, TilesWindowsAndHomesOfTheThreeGrids) {
     }
 }
 
-class SlicerTest : public ::testing::Test {
+class SlicerTest : public testing_support::PackTest {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-
     static std::unique_ptr<AppRun> start(int width = 480, int height = 320) {
         AppOptions o;
         o.language = "dk";

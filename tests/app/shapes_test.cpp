@@ -130,13 +130,7 @@ void waitForNextPicture(AppRun& run) {
     run.advance(12000);
 }
 
-class ShapesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class ShapesTest : public testing_support::PackTest {};
 
 TEST(ShapeRulesTest, APieceSnapsOnlyLessThanThirtyAwayOnBothAxes) {
     const Point slot{107.5, 63};

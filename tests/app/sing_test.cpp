@@ -114,13 +114,7 @@ void leave(AppRun& run) {
     run.frames(1);
 }
 
-class SingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class SingTest : public testing_support::PackTest {};
 
 // [SECTION] The screen
 

@@ -138,13 +138,7 @@ const char* const kMusicOn = "images/hud/music-button-on.png";
 const char* const kMusicOff = "images/hud/music-button-off.png";
 const char* const kInfo = "images/hud/button-info.png";
 
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(testing_support::packDir()) / "images"))
-            GTEST_SKIP() << "no asset pack";
-    }
-};
+class WindowTest : public testing_support::PackTest {};
 
 // Whether the object's box lies inside the visible screen.
 testing::AssertionResult onScreen(const Json& o, const app::ScreenBounds& b) {

@@ -24,6 +24,10 @@ std::string packDir() {
     return NOBBELO_PACK;
 }
 
+bool hasPack() {
+    return std::filesystem::exists(std::filesystem::path(packDir()) / "images");
+}
+
 // GCC 12 takes the move of these empty alternatives into the input queue, once inlined into a test's
 // play, for a read of the touch alternative's fields: a false positive. Out of line, here, they
 // are compiled once.

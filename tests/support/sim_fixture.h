@@ -18,6 +18,15 @@ std::string fixturesDir();
 int countObjects(const engine::DisplayObject& object);
 // The generated asset pack (the build makes it before the tests that read it).
 std::string packDir();
+bool hasPack();
+
+// A fixture for tests that read the generated pack: they skip when it is not there.
+class PackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!hasPack()) GTEST_SKIP() << "no asset pack";
+    }
+};
 // Puts the platform's low-memory warning into the runtime's input queue.
 void injectLowMemory(engine::Runtime& rt);
 void injectCloseRequest(engine::Runtime& rt); // the close button, Alt+F4
