@@ -21,7 +21,10 @@ import time
 
 SKIP = 77
 SCREEN = (1280, 720)
-BOUND_S = 30  # a window manager on a busy machine answers within this; an idle one in milliseconds
+# A window manager on an idle machine answers in milliseconds and the app shows its window within a
+# few seconds; with every core busy a start has taken over 30 s. The bound only decides when
+# something is really wrong.
+BOUND_S = 120
 TOOLS = ["Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo"]
 
 
@@ -133,6 +136,9 @@ def main(binary, assets):
                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
             def found():
+                if app.poll() is not None:
+                    raise AssertionError("the kiosk ended before its window showed (exit %d): %s"
+                                         % (app.returncode, app.stderr.read().decode()))
                 out = d.run("xdotool", "search", "--pid", str(app.pid), check=False).stdout.split()
                 viewable = [w for w in out if "IsViewable" in d.run("xwininfo", "-id", w, check=False).stdout]
                 return viewable[0] if viewable else None
