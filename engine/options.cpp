@@ -152,6 +152,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.traceFile)) return std::nullopt;
         } else if (a == "--screenshot-dir") {
             if (!value(o.screenshotDir)) return std::nullopt;
+        } else if (a == "--frame-times") {
+            if (!value(o.frameTimesFile)) return std::nullopt;
         } else {
             error = "unknown option " + a;
             return std::nullopt;
@@ -182,6 +184,8 @@ std::string usage(const std::string& program, const std::string& appOptions) {
            "  --script FILE         scripted input ('-' for standard input, line by line)\n"
            "  --trace FILE          write the trace as JSON Lines ('-' for standard output)\n"
            "  --screenshot-dir DIR  where the script's screenshots go (default: screenshots)\n"
+           "  --frame-times FILE    window: a line per presented frame: its number, the monotonic clock\n"
+           "                        in ns and the picture quads drawn (for measuring the app)\n"
            "  --simulator           headless: behave as the desktop simulator (one pointer)\n"
            "  --touch, --no-touch   window: report a touch screen, or the desktop simulator (default)\n"
            "  --version             print the version and exit\n"

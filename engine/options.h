@@ -27,6 +27,7 @@ struct Options {
     std::string scriptFile;
     std::string traceFile;
     std::string screenshotDir = "screenshots";
+    std::string frameTimesFile; // window: one line per presented frame, for outside measurements
     bool help = false;
     bool version = false;
 };

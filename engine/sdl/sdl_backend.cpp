@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sdl/sdl_backend.h"
 
+#include "engine/sdl/frame_times.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<SdlVideoDevice> video_;
     VideoPicture picture_;
+    sdl::FrameTimes frameTimes_;
     sdl::InputMapper input_;
     ScreenMetrics metrics_;
     bool fitted_ = false;
@@ -198,6 +200,10 @@ bool SdlBackend::open(std::string& error) {
         return false;
     }
     subsystems_ = true;
+    if (!options_.frameTimesFile.empty() && !frameTimes_.open(options_.frameTimesFile)) {
+        error = "cannot write the frame times to " + options_.frameTimesFile;
+        return false;
+    }
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -352,6 +358,7 @@ void SdlBackend::present(const Group& stage, const VideoView& video) {
     refreshGeometry();
     tree_->draw(stage, video, metrics_);
     tree_->present();
+    frameTimes_.presented(tree_->pictureQuads());
 }
 
 std::shared_ptr<Bitmap> SdlBackend::captureScreen() {

@@ -967,6 +967,12 @@ void TreeRenderer::geometry(SDL_Texture* texture, std::size_t vertex, int corner
     }
 }
 
+std::size_t TreeRenderer::pictureQuads() const {
+    return std::size_t(std::count_if(commands_.begin(), commands_.end(), [](const Command& c) {
+        return c.op == Op::Quad && c.tex == Tex::Picture;
+    }));
+}
+
 void TreeRenderer::run(SDL_Texture* screen, bool advanceVideo) {
     screen_ = screen;
     sizeLayers();

@@ -75,6 +75,8 @@ public:
         bool screenCleared = true; // false when a cover holds the whole screen
     };
     const Hidden& hidden() const { return hidden_; }
+    // The picture quads the last walk left in the list: what the frame draws of pictures.
+    std::size_t pictureQuads() const;
     // Waits for the pictures handed to the decoder ahead (benchmarks).
     void finishDecodingAhead() { ahead_.finish(); }
 

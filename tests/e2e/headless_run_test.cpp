@@ -89,6 +89,7 @@ TEST(HeadlessRun, BadInputEndsWithAMessageAndCode2) {
         {"--assets " NOBBELO_TOUR, "", "--assets takes a folder, and " NOBBELO_TOUR " is none"},
         {"--assets /nonexistent/pack", "", "--assets takes a folder"},
         {"--bogus", "", "unknown option --bogus"},
+        {"--frame-times", "", "--frame-times needs a value"},
         {"--script /nonexistent/script.txt", "", "cannot read script /nonexistent/script.txt: No such file"},
         {"--script " + ::testing::TempDir(), "", "cannot read script " + ::testing::TempDir() + ": a folder"},
         {"--script " + fifo, "", "cannot read script " + fifo + ": not a regular file"},
