@@ -132,11 +132,11 @@ bench: assets web
 	done
 	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
 
-# Our figures beside the peer engine's on the same work, in one run, with their ratios (see
-# bench/peer_compare.sh). PEER_DIR: the folder of the peer's reference scenes and run-peer.sh.
-PEER_DIR ?= ../shared/peer
+# Our figures beside the peer engine's (Debian's love) on the same work, with their ratios: the
+# busy scene of bench/busy_scene.json built by both, the app's start, memory and tap-to-sound (see
+# bench/peer_compare.py). RUNS rounds, 5 by default.
 bench-peer: assets
-	bench/peer_compare.sh $(BUILD) $(PEER_DIR)
+	bench/peer_compare.sh $(BUILD)
 
 # clang-format over the tracked C++ files: format rewrites them, format-check fails on any that
 # it would change.

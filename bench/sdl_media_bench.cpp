@@ -14,10 +14,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,7 +112,7 @@ void BM_SoundStartToMixer(benchmark::State& state) {
                 return;
             }
     });
-    double worst = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         armed = true;
@@ -120,13 +122,19 @@ void BM_SoundStartToMixer(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         const double s =
             std::chrono::duration<double>(Clock::duration(heard.load()) - t0.time_since_epoch()).count();
-        worst = std::max(worst, s);
+        times.push_back(s * 1000);
         state.SetIterationTime(s);
         while (!done)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     mixer->removePostmix(id);
-    state.counters["worst_ms"] = worst * 1000;
+    std::sort(times.begin(), times.end());
+    auto at = [&](double q) {
+        return times.empty() ? 0.0 : times[std::size_t(q * double(times.size() - 1) + 0.5)];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p90_ms"] = at(0.9);
+    state.counters["worst_ms"] = at(1);
     state.counters["buffer_ms"] = mixer->bufferMs();
     state.SetLabel(mixer->driver());
     std::filesystem::remove_all(dir);

@@ -81,7 +81,11 @@ TEST(FrameTimes, EachPresentIsALineWithItsNumberTimeAndPictureQuads) {
              g.insert(hidden);
          },
          1},
-        {"a picture off the screen", [](Group& g) { g.insert(at(Image::create(solid(20, 20, {1, 1, 1, 1}), 20, 20), 900, 900)); }, 0},
+        {"a picture off the screen",
+         [](Group& g) {
+             g.insert(at(Image::create(solid(20, 20, {1, 1, 1, 1}), 20, 20), 900, 900));
+         },
+         0},
     };
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "nobbelo-frame-times";
     std::filesystem::create_directories(dir);
@@ -130,7 +134,8 @@ TEST(FrameTimes, AFileThatCannotBeWrittenStopsTheWindowWithItsName) {
     std::string why;
     auto backend = createSdlBackend(options, kTestApp, why);
     EXPECT_FALSE(backend);
-    SDL_TEST_REQUIRE(why.find("no display") == std::string::npos && why.find("cannot open a window") == std::string::npos,
+    SDL_TEST_REQUIRE(why.find("no display") == std::string::npos &&
+                         why.find("cannot open a window") == std::string::npos,
                      "no window could be opened (" << why << "); these tests need a display, e.g. xvfb-run");
     EXPECT_NE(why.find("/nonexistent/frames.txt"), std::string::npos) << why;
 }

@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Our figures beside the peer engine's (LOVE 11) on the same work, and their ratios.
+
+    peer_compare.py BUILD_DIR        (under an X display: peer_compare.sh makes one)
+
+- The busy scene of busy_scene.json, built by both engines from that description and the same
+  picture files, in a 1920 x 1080 and a 480 x 320 window, both paced by the same 60 Hz sleep with
+  vsync off. First the scene check: the fragments each frame shades (Mesa's ps-invocations
+  counter) within 5% and the same picture quads every frame, or the comparison stops here.
+  Then the CPU time of each thread between the 100th and the 500th present (the main thread that
+  submits the frames apart from the rasteriser's threads), read from /proc by this one sampler for
+  both, per present.
+- The app's start: spawn to the first present that draws a picture, beside a bare SDL window and
+  renderer's first present; its frame intervals in the first 5 s; teardown (its last present to the
+  process's exit) apart.
+- The app's memory: home settled, and home again after a tour of every screen, beside the peer's
+  busy scene.
+- Tap-to-sound: from a sound's start to the first mixer callback that carries it.
+
+Each kind of run goes in RUNS rounds (default 5), ours and the other interleaved, the first of each
+round alternating; a ratio is the median of the rounds' ratios. The machine may be shared: only
+the ratios of figures taken moments apart mean much, and nothing here passes or fails on a time.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TICK_MS = 1000.0 / os.sysconf("SC_CLK_TCK")
+SIZES = ((1920, 1080), (480, 320))
+STEADY = (100, 500)  # presents between which the CPU time is taken
+FRAGMENTS_WITHIN = 0.05
+
+
+class FrameLines:
+    """The lines a run has written to its frame file so far, read as they come."""
+
+    def __init__(self, path):
+        self.path, self.offset, self.partial, self.lines = path, 0, b"", []
+
+    def read(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                data = f.read()
+        except FileNotFoundError:
+            return self.lines
+        self.offset += len(data)
+        *whole, self.partial = (self.partial + data).split(b"\n")
+        self.lines += [[int(v) for v in line.split()] for line in whole if line]
+        return self.lines
+
+
+def thread_ticks(pid):
+    """CPU clock ticks (user + system) of the process's main thread, of Mesa's rasteriser threads
+    and of the rest."""
+    out = {"main": 0, "rasteriser": 0, "other": 0}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                text = f.read()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text[text.rindex(")") + 2:].split()
+        ticks = int(fields[11]) + int(fields[12])
+        kind = "main" if int(tid) == pid else "rasteriser" if name.startswith("llvmpipe") else "other"
+        out[kind] += ticks
+    return out
+
+
+def rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def sample(cmd, frame_file, log, marks=(), rss_every_ms=None, env=None):
+    """Runs `cmd` to its end, watching the frame file it writes. At each mark (a present's number)
+    it takes each thread's CPU time and the resident memory; with rss_every_ms the memory now and
+    then as well, with the number of the last present then."""
+    if os.path.exists(frame_file):
+        os.remove(frame_file)
+    reader, pending, taken, rss = FrameLines(frame_file), list(marks), [], []
+    spawn = time.monotonic_ns()
+    with open(log, "ab") as err:
+        proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err, env=env)
+        next_rss = spawn
+        while True:
+            lines = reader.read()
+            try:
+                while pending and lines and lines[-1][0] >= pending[0]:
+                    taken.append({"present": lines[-1][0], "cpu": thread_ticks(proc.pid), "rss_kb": rss_kb(proc.pid)})
+                    pending.pop(0)
+                if rss_every_ms and time.monotonic_ns() >= next_rss:
+                    rss.append((lines[-1][0] if lines else 0, rss_kb(proc.pid)))
+                    next_rss += rss_every_ms * 1000000
+            except OSError:
+                pass  # it has just ended
+            code = proc.poll()
+            if code is not None:
+                ended = time.monotonic_ns()
+                break
+            time.sleep(0.001)
+    if code != 0:
+        sys.exit("%s ended with %d; see %s" % (" ".join(cmd), code, log))
+    if pending:
+        sys.exit("%s ended before present %d; see %s" % (" ".join(cmd), pending[0], log))
+    return {"spawn": spawn, "exit": ended, "lines": reader.read(), "marks": taken, "rss": rss}
+
+
+def per_present(run):
+    """Milliseconds of CPU per present between the two marks, by kind of thread, and the total;
+    and the resident memory at the second."""
+    a, b = run["marks"]
+    presents = b["present"] - a["present"]
+    out = {k: (b["cpu"][k] - a["cpu"][k]) * TICK_MS / presents for k in a["cpu"]}
+    out["total"] = sum(out.values())
+    out["rss_kb"] = b["rss_kb"]
+    return out
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def rounds(runs, ours, other):
+    """`runs` rounds of ours and the other, the first of each round alternating."""
+    results = []
+    for r in range(runs):
+        if r % 2 == 0:
+            a = ours()
+            b = other()
+        else:
+            b = other()
+            a = ours()
+        results.append((a, b))
+    return results
+
+
+class Bench:
+    def __init__(self, build, runs):
+        self.build, self.runs = build, runs
+        self.work = tempfile.mkdtemp(prefix="nobbelo-bench-peer-")
+        self.log = os.path.join(self.work, "runs.log")
+        self.pictures = os.path.join(self.work, "scene")
+        self.scene = os.path.join(HERE, "busy_scene.json")
+        subprocess.run([sys.executable, os.path.join(HERE, "busy_files.py"), self.scene, self.pictures], check=True)
+        self.frames = os.path.join(self.work, "frames.txt")
+        # Both without vsync, paced by the same sleep to the 60 Hz beat (the peer's conf.lua turns
+        # its vsync off; SDL's renderer takes this hint).
+        self.env = dict(os.environ, SDL_RENDER_VSYNC="0")
+
+    def busy(self, engine, size, presents, marks=(), env=None, unmasked=False):
+        if engine == "ours":
+            cmd = [os.path.join(self.build, "bench", "busy_scene"), self.scene, self.pictures, "--presents",
+                   str(presents), "--window", "%dx%d" % size, "--frame-times", self.frames]
+            cmd += ["--unmasked"] if unmasked else []
+        else:
+            cmd = ["love", os.path.join(HERE, "peer"), self.pictures, str(presents), "%dx%d" % size, self.frames]
+            cmd += ["unmasked"] if unmasked else []
+        return sample(cmd, self.frames, self.log, marks, env=env or self.env)
+
+    def fragments(self, engine, size, unmasked):
+        """Median fragments shaded per frame over presents 100 to 150, and the run's frame lines."""
+        dump = tempfile.mkdtemp(dir=self.work)
+        env = dict(self.env, GALLIUM_HUD="simple,ps-invocations", GALLIUM_HUD_VISIBLE="false",
+                   GALLIUM_HUD_PERIOD="0", GALLIUM_HUD_DUMP_DIR=dump)
+        run = self.busy(engine, size, 150, env=env, unmasked=unmasked)
+        try:
+            with open(os.path.join(dump, "ps_invocations")) as f:
+                values = [float(v) for v in f.read().split()]
+        except FileNotFoundError:
+            sys.exit("no fragment counts from Mesa's GALLIUM_HUD (%s): the scene check needs Mesa" % engine)
+        return median(values[100:]), run["lines"]
+
+    def check_scenes(self):
+        """Whether both engines do the same work: without the mask, the same fragments (within 5%)
+        and in every frame the same picture quads; with it, the same quads again, and the
+        fragments printed (ours draw the masked group through an off-screen layer, the peer in one
+        pass: the difference is our renderer's cost, not another scene). Prints what it found, and
+        stops the comparison when they differ."""
+        print("scene check (presents 100 to 150; fragments: Mesa's ps-invocations per frame, median)")
+        failed = False
+        for size in SIZES:
+            for unmasked in (True, False):
+                ours, our_lines = self.fragments("ours", size, unmasked)
+                peer, peer_lines = self.fragments("peer", size, unmasked)
+                ratio = ours / peer
+                print("  %dx%d %-13s fragments %.3f M ours, %.3f M peer (%.3f); picture quads %d ours, %d peer; "
+                      "the peer's GL draw calls %d"
+                      % (size + ("unmasked:" if unmasked else "masked:", ours / 1e6, peer / 1e6, ratio,
+                                 our_lines[100][2], peer_lines[100][2], median([l[3] for l in peer_lines[100:]]))))
+                differ = [(a[0], a[2], b[2]) for a, b in zip(our_lines, peer_lines) if a[2] != b[2]]
+                if differ or len(our_lines) != len(peer_lines):
+                    print("  SCENE CHECK FAILED: the picture quads differ (frame %d: %d ours, %d peer)"
+                          % (differ[0] if differ else (len(our_lines), len(our_lines), len(peer_lines))))
+                    failed = True
+                if unmasked and abs(ratio - 1) > FRAGMENTS_WITHIN:
+                    print("  SCENE CHECK FAILED: the fragments differ by more than %d%%" % (FRAGMENTS_WITHIN * 100))
+                    failed = True
+        if failed:
+            sys.exit("the two scenes are not the same work: no figures (see above)")
+        print("  the same work: passed")
+
+    def steady(self):
+        out = {}
+        for size in SIZES:
+            pairs = rounds(self.runs, lambda: per_present(self.busy("ours", size, STEADY[1] + 10, STEADY)),
+                           lambda: per_present(self.busy("peer", size, STEADY[1] + 10, STEADY)))
+            out[size] = pairs
+        return out
+
+    def app(self, extra, frame_file, marks=(), rss_every_ms=None):
+        docs = tempfile.mkdtemp(dir=self.work)
+        cmd = [os.path.join(self.build, "app", "nobbelo"), "--window", "1920x1080", "--language", "dk",
+               "--documents", docs, "--frame-times", frame_file] + extra
+        return sample(cmd, frame_file, self.log, marks, rss_every_ms, env=os.environ.copy())
+
+    def start(self):
+        """Per round: the app's spawn to its first picture, the largest frame interval of its first
+        5 s, its teardown, and the floor's spawn to its first present."""
+
+        def ours():
+            run = self.app(["--duration", "5000"], self.frames)
+            lines = run["lines"]
+            first = next(line[1] for line in lines if line[2] > 0)
+            early = [line[1] for line in lines if line[1] - run["spawn"] <= 5e9]
+            gaps = [b - a for a, b in zip(early, early[1:])]
+            return {"first_picture_ms": (first - run["spawn"]) / 1e6, "largest_interval_ms": max(gaps) / 1e6,
+                    "teardown_ms": (run["exit"] - lines[-1][1]) / 1e6}
+
+        def floor():
+            cmd = [os.path.join(self.build, "bench", "start_floor"), "1920x1080", self.frames]
+            run = sample(cmd, self.frames, self.log)
+            return {"first_present_ms": (run["lines"][0][1] - run["spawn"]) / 1e6}
+
+        return rounds(self.runs, ours, floor)
+
+    def memory(self):
+        """Home settled (11 s on home, just before the tour leaves it) and home again (4 s after
+        the tour's way back), on the fixed clock, without the tour's screenshots."""
+        with open(os.path.join(HERE, "..", "tests", "e2e", "tour.txt")) as f:
+            steps = [line for line in f.read().splitlines() if not line.startswith("screenshot")]
+        assert steps[-1] == "quit"
+        script = os.path.join(self.work, "tour.txt")
+        with open(script, "w") as f:
+            f.write("\n".join(steps[:-1] + ["wait 4000", "quit"]) + "\n")
+        home_ms = 1500 + 1000 + 1900 + 500 + 10600 - 100  # the tour's waits up to its tap on home
+        run = self.app(["--fixed-clock", "--script", script, "--screenshot-dir", os.path.join(self.work, "shots")],
+                       self.frames, marks=[int(home_ms * 60 / 1000)], rss_every_ms=250)
+        # Half a second before its last present: home again, before the quit begins to free anything.
+        last = run["lines"][-1][0]
+        return {"home_kb": run["marks"][0]["rss_kb"],
+                "home_again_kb": [kb for present, kb in run["rss"] if present <= last - 30][-1]}
+
+    def tap_to_sound(self):
+        out = subprocess.run([os.path.join(self.build, "bench", "sdl_media_bench"),
+                              "--benchmark_filter=BM_SoundStartToMixer", "--benchmark_format=json"],
+                             capture_output=True, text=True)
+        try:
+            b = json.loads(out.stdout)["benchmarks"][0]
+            return b["median_ms"], b["p90_ms"]
+        except (ValueError, KeyError, IndexError):
+            return float("nan"), float("nan")
+
+
+def row(what, ours, other, ratio, goal=""):
+    print("%-58s %12s %12s %7s  %s" % (what, ours, other, ratio, goal))
+
+
+def main():
+    bench = Bench(sys.argv[1], int(os.environ.get("RUNS", "5")))
+    try:
+        bench.check_scenes()
+        steady = bench.steady()
+        start = bench.start()
+        memory = bench.memory()
+        tap = bench.tap_to_sound()
+    finally:
+        shutil.rmtree(bench.work, ignore_errors=True)
+    print()
+    row("figure (medians of %d rounds)" % bench.runs, "ours", "peer/floor", "ratio", "goal")
+    for size in SIZES:
+        pairs = steady[size]
+        for kind, goal in (("main", "<= 0.5"), ("rasteriser", ""), ("total", "<= 0.7")):
+            a = median([p[0][kind] for p in pairs])
+            b = median([p[1][kind] for p in pairs])
+            r = median([p[0][kind] / p[1][kind] for p in pairs if p[1][kind] > 0])
+            row("busy scene %dx%d, %s CPU per present" % (size + (kind,)), "%.2f ms" % a, "%.2f ms" % b,
+                "%.2f" % r, goal)
+    ms = lambda v: "%.1f ms" % v
+    row("spawn to the first picture (floor: a bare SDL window)", ms(median([a["first_picture_ms"] for a, _ in start])),
+        ms(median([b["first_present_ms"] for _, b in start])),
+        "%.2f" % median([a["first_picture_ms"] / b["first_present_ms"] for a, b in start]), "<= 1.3")
+    row("largest frame interval in the first 5 s", ms(median([a["largest_interval_ms"] for a, _ in start])), "", "",
+        "<= 50 ms")
+    row("teardown: last present to exit", ms(median([a["teardown_ms"] for a, _ in start])), "", "", "<= 15 ms")
+    peer_kb = median([b["rss_kb"] for _, b in steady[SIZES[0]]])
+    mb = lambda kb: "%.0f MB" % (kb / 1024)
+    row("home settled, RSS (peer: its busy scene at 1920x1080)", mb(memory["home_kb"]), mb(peer_kb),
+        "%.2f" % (memory["home_kb"] / peer_kb), "<= 1.0")
+    row("home again after a tour of every screen, RSS", mb(memory["home_again_kb"]), mb(memory["home_kb"]),
+        "%.2f" % (memory["home_again_kb"] / memory["home_kb"]), "<= 1.05 (to the first home)")
+    row("tap-to-sound: a sound's start to the mixer, median / p90", "%.1f / %.1f ms" % tap, "", "",
+        "<= 10 / 15 ms")
+
+
+if __name__ == "__main__":
+    main()
