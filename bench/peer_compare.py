@@ -17,6 +17,7 @@
 - The app's memory: home settled, and home again after a tour of every screen, beside the peer's
   busy scene.
 - Tap-to-sound: from a sound's start to the first mixer callback that carries it.
+- Headless: 120 s of home on the virtual clock, as many times real time as it runs.
 
 Each kind of run goes in RUNS rounds (default 5), ours and the other interleaved, the first of each
 round alternating; a ratio is the median of the rounds' ratios. The machine may be shared: only
@@ -262,6 +263,17 @@ class Bench:
         return {"home_kb": run["marks"][0]["rss_kb"],
                 "home_again_kb": [kb for present, kb in run["rss"] if present <= last - 30][-1]}
 
+    def headless(self):
+        """Times real time of 120 s of home headless, the median of the rounds."""
+        speeds = []
+        for _ in range(self.runs):
+            t0 = time.monotonic_ns()
+            subprocess.run([os.path.join(self.build, "app", "nobbelo"), "--headless", "--duration", "120000",
+                            "--language", "dk", "--seed", "7"], check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            speeds.append(120e9 / (time.monotonic_ns() - t0))
+        return median(speeds)
+
     def tap_to_sound(self):
         out = subprocess.run([os.path.join(self.build, "bench", "sdl_media_bench"),
                               "--benchmark_filter=BM_SoundStartToMixer", "--benchmark_format=json"],
@@ -285,6 +297,7 @@ def main():
         start = bench.start()
         memory = bench.memory()
         tap = bench.tap_to_sound()
+        headless = bench.headless()
     finally:
         shutil.rmtree(bench.work, ignore_errors=True)
     print()
@@ -312,6 +325,7 @@ def main():
         "%.2f" % (memory["home_again_kb"] / memory["home_kb"]), "<= 1.05 (to the first home)")
     row("tap-to-sound: a sound's start to the mixer, median / p90", "%.1f / %.1f ms" % tap, "", "",
         "<= 10 / 15 ms")
+    row("headless: 120 s of home, times real time", "%.0fx" % headless, "", "", "")
 
 
 if __name__ == "__main__":

@@ -20,7 +20,8 @@ uniform vec2 maskSize;
 vec4 effect(vec4 colour, Image tex, vec2 uv, vec2 pixel) {
     vec2 m = (pixel - maskCentre) / maskSize + 0.5;
     float shows = (m.x < 0.0 || m.y < 0.0 || m.x > 1.0 || m.y > 1.0) ? 0.0 : Texel(mask, m).r;
-    return Texel(tex, uv) * colour * shows;
+    vec4 c = Texel(tex, uv) * colour;
+    return vec4(c.rgb, c.a * shows);
 }
 ]]
 
