@@ -81,11 +81,11 @@ struct BusyScene {
         for (int i = 0; i < count; ++i)
             frames.push_back(SheetFrame{(i % columns) * size, (i / columns) * size, size, size});
         picture(s.at("sheet"));
-        SheetPtr sheet = pictures.sheet(s.at("sheet").get<std::string>() + ".png", frames, s.at("contentWidth"),
-                                        s.at("contentHeight"));
+        SheetPtr sheet = pictures.sheet(s.at("sheet").get<std::string>() + ".png", frames,
+                                        s.at("contentWidth"), s.at("contentHeight"));
         for (const Json& at : s.at("at")) {
-            sprites.push_back(place(Sprite::create(sheet, {SpriteSequence{"run", 1, count, 800, 0}}), at.at("x"),
-                                    at.at("y")));
+            sprites.push_back(place(Sprite::create(sheet, {SpriteSequence{"run", 1, count, 800, 0}}),
+                                    at.at("x"), at.at("y")));
             sprites.back()->xScale = at.at("xScale");
             stage->insert(sprites.back());
         }
@@ -93,13 +93,16 @@ struct BusyScene {
         const Json& m = scene.at("masked");
         masked = place(Group::create(), m.at("x"), m.at("y"));
         for (const Json& at : m.at("pieces"))
-            masked->insert(place(Image::create(picture(m.at("picture")), m.at("size"), m.at("size")), at.at(0),
-                                 at.at(1)));
+            masked->insert(place(Image::create(picture(m.at("picture")), m.at("size"), m.at("size")),
+                                 at.at(0), at.at(1)));
         if (!unmasked) masked->mask = picture(m.at("mask"));
         stage->insert(masked);
-        motion = {{"degreesPerFrame", p.at("degreesPerFrame")}, {"degreesApart", p.at("degreesApart")},
-                  {"rise", r.at("risePerFrame")},         {"wrapBelow", r.at("wrapBelow")},
-                  {"wrapTo", r.at("wrapTo")},             {"framesPerStep", s.at("framesPerStep")},
+        motion = {{"degreesPerFrame", p.at("degreesPerFrame")},
+                  {"degreesApart", p.at("degreesApart")},
+                  {"rise", r.at("risePerFrame")},
+                  {"wrapBelow", r.at("wrapBelow")},
+                  {"wrapTo", r.at("wrapTo")},
+                  {"framesPerStep", s.at("framesPerStep")},
                   {"frames", count}};
     }
 
