@@ -25,6 +25,7 @@ the ratios of figures taken moments apart mean much, and nothing here passes or 
 """
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -183,6 +184,27 @@ class Bench:
             sys.exit("no fragment counts from Mesa's GALLIUM_HUD (%s): the scene check needs Mesa" % engine)
         return median(values[100:]), run["lines"]
 
+    def our_draw_calls(self, size):
+        """Our GL draw calls per frame (median), counted by apitrace between the swaps of a short
+        run; None without apitrace. (It loses track of the peer's GL calls: the peer counts its own.)"""
+        if not shutil.which("apitrace"):
+            return None
+        trace = os.path.join(self.work, "ours.trace")
+        cmd = [os.path.join(self.build, "bench", "busy_scene"), self.scene, self.pictures, "--presents", "40",
+               "--window", "%dx%d" % size]
+        with open(self.log, "ab") as err:
+            subprocess.run(["apitrace", "trace", "--output", trace] + cmd, stdout=subprocess.DEVNULL, stderr=err,
+                           env=self.env, check=True)
+            dump = subprocess.run(["apitrace", "dump", "--color=never", trace], capture_output=True, text=True).stdout
+        counts, n = [], 0
+        for call in re.findall(r"\b((?:gl(?:Multi)?Draw\w*)|(?:\w*SwapBuffers\w*))\(", dump):
+            if "SwapBuffers" in call:
+                counts.append(n)
+                n = 0
+            else:
+                n += 1
+        return median(counts[10:]) if len(counts) > 10 else None
+
     def check_scenes(self):
         """Whether both engines do the same work: without the mask, the same fragments (within 5%)
         and in every frame the same picture quads; with it, the same quads again, and the
@@ -208,6 +230,9 @@ class Bench:
                 if unmasked and abs(ratio - 1) > FRAGMENTS_WITHIN:
                     print("  SCENE CHECK FAILED: the fragments differ by more than %d%%" % (FRAGMENTS_WITHIN * 100))
                     failed = True
+            draws = self.our_draw_calls(size)
+            print("  %dx%d: our GL draw calls per frame %s" % (size + ("%d (apitrace)" % draws if draws is not None
+                                                                      else "not counted (no apitrace)",)))
         if failed:
             sys.exit("the two scenes are not the same work: no figures (see above)")
         print("  the same work: passed")
