@@ -193,8 +193,9 @@ class Bench:
         cmd = [os.path.join(self.build, "bench", "busy_scene"), self.scene, self.pictures, "--presents", "40",
                "--window", "%dx%d" % size]
         with open(self.log, "ab") as err:
-            subprocess.run(["apitrace", "trace", "--output", trace] + cmd, stdout=subprocess.DEVNULL, stderr=err,
-                           env=self.env, check=True)
+            if subprocess.run(["apitrace", "trace", "--output", trace] + cmd, stdout=subprocess.DEVNULL, stderr=err,
+                              env=self.env).returncode != 0:
+                return None
             dump = subprocess.run(["apitrace", "dump", "--color=never", trace], capture_output=True, text=True).stdout
         counts, n = [], 0
         for call in re.findall(r"\b((?:gl(?:Multi)?Draw\w*)|(?:\w*SwapBuffers\w*))\(", dump):
