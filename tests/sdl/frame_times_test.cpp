@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's --frame-times file, which outside measurements read while the app runs: a line per
-// present, numbered from 1, on the monotonic clock, with the picture quads the frame drew.
+// present, numbered from 1, on the monotonic clock, with the picture quads the frame drew, on
+// either of the window's renderers.
 #include "sdl_window.h"
 
 #include "engine/display.h"
@@ -9,6 +10,7 @@
 #include "engine/trace.h"
 #include "engine/video.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -90,38 +92,44 @@ TEST(FrameTimes, EachPresentIsALineWithItsNumberTimeAndPictureQuads) {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "nobbelo-frame-times";
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "frames.txt").string();
-    std::filesystem::remove(file);
-    const std::uint64_t before = monotonicNs();
-    {
-        Options options;
-        options.windowWidth = 480;
-        options.windowHeight = 320;
-        options.frameTimesFile = file;
-        std::string why;
-        auto backend = createSdlBackend(options, kTestApp, why);
-        SDL_TEST_REQUIRE(backend, "no window could be opened ("
-                                      << why << "); these tests need a display, e.g. xvfb-run");
-        Assets assets{"."};
-        Trace trace;
-        VideoView video(backend->videoDevice(), assets, trace);
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-            auto stage = Group::create();
-            cases[i].fill(*stage);
-            backend->present(*stage, video);
-            // Flushed at once: a watcher sees the frame while the run goes on.
-            EXPECT_EQ(readLines(file).size(), i + 1) << cases[i].what;
+    // The window's own renderer (GL ES) and SDL_Renderer's, which the window falls back to.
+    for (const char* driver : {"", "software"}) {
+        SCOPED_TRACE(std::string("render driver '") + driver + "'");
+        std::filesystem::remove(file);
+        const std::uint64_t before = monotonicNs();
+        {
+            Options options;
+            options.windowWidth = 480;
+            options.windowHeight = 320;
+            options.frameTimesFile = file;
+            std::string why;
+            if (*driver) SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+            auto backend = createSdlBackend(options, kTestApp, why);
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            SDL_TEST_REQUIRE(backend, "no window could be opened ("
+                                          << why << "); these tests need a display, e.g. xvfb-run");
+            Assets assets{"."};
+            Trace trace;
+            VideoView video(backend->videoDevice(), assets, trace);
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                auto stage = Group::create();
+                cases[i].fill(*stage);
+                backend->present(*stage, video);
+                // Flushed at once: a watcher sees the frame while the run goes on.
+                EXPECT_EQ(readLines(file).size(), i + 1) << cases[i].what;
+            }
         }
-    }
-    const std::uint64_t after = monotonicNs();
-    const std::vector<Line> lines = readLines(file);
-    ASSERT_EQ(lines.size(), std::size(cases));
-    std::uint64_t last = before;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].frame, i + 1) << cases[i].what;
-        EXPECT_EQ(lines[i].quads, cases[i].quads) << cases[i].what;
-        EXPECT_GE(lines[i].ns, last) << cases[i].what << ": the clock went back";
-        EXPECT_LE(lines[i].ns, after) << cases[i].what << ": not this process's monotonic clock";
-        last = lines[i].ns;
+        const std::uint64_t after = monotonicNs();
+        const std::vector<Line> lines = readLines(file);
+        ASSERT_EQ(lines.size(), std::size(cases));
+        std::uint64_t last = before;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].frame, i + 1) << cases[i].what;
+            EXPECT_EQ(lines[i].quads, cases[i].quads) << cases[i].what;
+            EXPECT_GE(lines[i].ns, last) << cases[i].what << ": the clock went back";
+            EXPECT_LE(lines[i].ns, after) << cases[i].what << ": not this process's monotonic clock";
+            last = lines[i].ns;
+        }
     }
     std::filesystem::remove_all(dir);
 }
