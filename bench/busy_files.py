@@ -21,11 +21,13 @@ def pixels(spec):
         for x in range(w):
             dx, dy = (x + 0.5) / w - 0.5, (y + 0.5) / h - 0.5
             edge = min(max(1 - math.hypot(dx, dy) * 2, 0.0), 1.0) if spec["round"] else 1.0
+            # Never wholly transparent (nor a mask wholly black): an engine that cuts its quads to
+            # what a picture shows would otherwise shade fewer fragments for the same scene.
+            v = max(1, int(255 * edge))
             if grey:
-                v = int(255 * edge)
                 rows += bytes((v, v, v, 255))
             else:
-                rows += bytes((int(r * (0.6 + 0.4 * x / w)), int(g * (0.6 + 0.4 * y / h)), b, int(255 * edge)))
+                rows += bytes((int(r * (0.6 + 0.4 * x / w)), int(g * (0.6 + 0.4 * y / h)), b, v))
     return w, h, bytes(rows)
 
 
