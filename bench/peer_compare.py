@@ -113,9 +113,9 @@ def sample(cmd, frame_file, log, marks=(), rss_every_ms=None, env=None):
                 break
             time.sleep(0.001)
     if code != 0:
-        sys.exit("%s ended with %d; see %s" % (" ".join(cmd), code, log))
+        sys.exit("%s ended with %d" % (" ".join(cmd), code))
     if pending:
-        sys.exit("%s ended before present %d; see %s" % (" ".join(cmd), pending[0], log))
+        sys.exit("%s ended before present %d" % (" ".join(cmd), pending[0]))
     return {"spawn": spawn, "exit": ended, "lines": reader.read(), "marks": taken, "rss": rss}
 
 
@@ -324,6 +324,12 @@ def main():
         memory = bench.memory()
         tap = bench.tap_to_sound()
         headless = bench.headless()
+    except BaseException:
+        # The runs' standard error, before the folder goes with it.
+        if os.path.exists(bench.log):
+            with open(bench.log, errors="replace") as f:
+                sys.stderr.write("".join(f.readlines()[-20:]))
+        raise
     finally:
         shutil.rmtree(bench.work, ignore_errors=True)
     print()
