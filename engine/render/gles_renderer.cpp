@@ -287,7 +287,8 @@ GlesRenderer::GlesRenderer(bool decodeAhead)
 }
 
 GlesRenderer::~GlesRenderer() {
-    // Textures still in pictures are deleted here, not later with a context that may be gone.
+    // Textures still in pictures are left to the context, which goes next: a picture that goes
+    // later must not delete a name of another context.
     token_.reset();
     for (GLuint p : programs_)
         if (p) glDeleteProgram(p);
