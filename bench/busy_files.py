@@ -11,16 +11,16 @@ import sys
 import zlib
 
 
-def pixels(spec):
-    w, h = spec["width"], spec["height"]
-    grey = spec.get("grey", False)
-    r, g, b = spec.get("rgb", [255, 255, 255])
+def pixels(about):
+    w, h = about["width"], about["height"]
+    grey = about.get("grey", False)
+    r, g, b = about.get("rgb", [255, 255, 255])
     rows = bytearray()
     for y in range(h):
         rows.append(0)  # no filter
         for x in range(w):
             dx, dy = (x + 0.5) / w - 0.5, (y + 0.5) / h - 0.5
-            edge = min(max(1 - math.hypot(dx, dy) * 2, 0.0), 1.0) if spec["round"] else 1.0
+            edge = min(max(1 - math.hypot(dx, dy) * 2, 0.0), 1.0) if about["round"] else 1.0
             # Never wholly transparent (nor a mask wholly black): an engine that cuts its quads to
             # what a picture shows would otherwise shade fewer fragments for the same scene.
             v = max(1, int(255 * edge))
@@ -55,9 +55,9 @@ def main():
     with open(scene_file) as f:
         scene = json.load(f)
     os.makedirs(folder, exist_ok=True)
-    for name, spec in scene["pictures"].items():
+    for name, about in scene["pictures"].items():
         with open(os.path.join(folder, name + ".png"), "wb") as f:
-            f.write(png(*pixels(spec)))
+            f.write(png(*pixels(about)))
     with open(os.path.join(folder, "scene.lua"), "w") as f:
         f.write("return " + lua(scene) + "\n")
 
