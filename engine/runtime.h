@@ -134,6 +134,8 @@ public:
     // platform whose loop is not ours: a browser calls it from its frame callback, since it must
     // get control back after each frame. The exit code once the run has ended; nothing before.
     std::optional<int> runFrame();
+    // What run() does between two frames: the platform's pacing (a fixed clock's tick).
+    void waitForNextFrame() { backend_->waitForNextFrame(); }
     // Runs frames until quit, the duration, or a programming error, waiting for each next frame
     // between them; returns the exit code.
     int run();
