@@ -195,6 +195,13 @@ mergeInto(LibraryManager.library, {
     held: [], // starts waiting for the unlock or a decode, in order
     hidden: false,
     unlocked: false,
+    // What a page's test can follow: with an array in Module.nobbeloAudioEvents, every start asked
+    // for, begun in Web Audio, ended by the browser or stopped, as {event, channel, file}.
+    note: function(event, p) {
+      var events = Module['nobbeloAudioEvents'];
+      var sound = NobbeloAudio.sounds[p.sound];
+      if (Array.isArray(events)) events.push({event: event, channel: p.channel, file: sound ? sound.file : ''});
+    },
     running: function() {
       return NobbeloAudio.context && NobbeloAudio.context.state == 'running' && !NobbeloAudio.hidden;
     },
@@ -254,6 +261,7 @@ mergeInto(LibraryManager.library, {
         };
         element.currentTime = 0;
         p.element = element;
+        NobbeloAudio.note('begun', p);
         element.play().catch(function(e) {
           // Refused after all (the unlock was not a gesture this browser counts): held again.
           if (channel.playing !== p) return;
@@ -270,6 +278,7 @@ mergeInto(LibraryManager.library, {
         if (channel.playing === p) NobbeloAudio.finish(p, true);
       };
       node.start(when);
+      NobbeloAudio.note('begun', p);
       if (p.loops > 0) node.stop(when + sound.buffer.duration * (p.loops + 1));
       p.node = node;
     },
@@ -277,6 +286,7 @@ mergeInto(LibraryManager.library, {
       var channel = NobbeloAudio.channels[p.channel];
       if (channel && channel.playing === p) channel.playing = null;
       NobbeloAudio.silence(p);
+      NobbeloAudio.note(completed ? 'ended' : 'stopped', p);
       if (completed) _nobbelo_audio_ended(p.channel, p.serial);
     },
     silence: function(p) {
@@ -338,7 +348,7 @@ mergeInto(LibraryManager.library, {
       return 0;
     }
     var id = NobbeloAudio.nextSound++;
-    var sound = NobbeloAudio.sounds[id] = {buffer: null, element: null, failed: false};
+    var sound = NobbeloAudio.sounds[id] = {buffer: null, element: null, failed: false, file: UTF8ToString(path)};
     if (stream) {
       sound.url = URL.createObjectURL(new Blob([data], {type: 'audio/mpeg'}));
       sound.element = new Audio();
@@ -381,6 +391,7 @@ mergeInto(LibraryManager.library, {
     c.gain.gain.value = volume;
     var p = {sound: id, channel: channel, loops: loops, serial: serial};
     c.playing = p;
+    NobbeloAudio.note('asked', p);
     NobbeloAudio.begin(p);
   },
 
@@ -392,6 +403,7 @@ mergeInto(LibraryManager.library, {
     var p = c.playing;
     c.playing = null;
     NobbeloAudio.silence(p);
+    NobbeloAudio.note('stopped', p);
   },
 
   nobbelo_audio_volume__deps: ['$NobbeloAudio'],
@@ -428,12 +440,25 @@ mergeInto(LibraryManager.library, {
         return {url: path.replace(/^\/+/, ''), owned: false};
       }
     },
+    // A video with sound that the browser does not let play before the first touch plays at it.
+    start: function() {
+      var element = NobbeloVideo.element;
+      element.play().catch(function(e) {
+        if (e.name != 'NotAllowedError') return err('video: ' + e);
+        var events = ['touchend', 'mouseup', 'keyup'];
+        var retry = function() {
+          events.forEach(function(type) { document.removeEventListener(type, retry, true); });
+          if (NobbeloVideo.element === element && NobbeloVideo.wasPlaying && !document.hidden) NobbeloVideo.start();
+        };
+        events.forEach(function(type) { document.addEventListener(type, retry, true); });
+      });
+    },
     // The page hidden pauses a playing video; shown again, it plays on.
     pageHidden: function(hidden) {
       var element = NobbeloVideo.element;
       if (!element || !NobbeloVideo.wasPlaying) return;
       if (hidden) element.pause();
-      else element.play().catch(function() {});
+      else NobbeloVideo.start();
     },
     close: function() {
       var v = NobbeloVideo;
@@ -476,7 +501,7 @@ mergeInto(LibraryManager.library, {
     var element = NobbeloVideo.element;
     if (!element) return;
     NobbeloVideo.wasPlaying = true;
-    if (!document.hidden) element.play().catch(function(e) { err('video: ' + e); });
+    if (!document.hidden) NobbeloVideo.start();
   },
 
   nobbelo_video_pause__deps: ['$NobbeloVideo'],
