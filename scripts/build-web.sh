@@ -14,4 +14,4 @@ export EM_NODE_JS=/usr/bin/node
 launcher=()
 if command -v ccache > /dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DNOBBELO_WERROR=ON "${launcher[@]}" ${WEB_CMAKE_FLAGS:-}
-cmake --build "$out" -j "$jobs" --target nobbelo
+cmake --build "$out" -j "$jobs" --target nobbelo engine_gles
