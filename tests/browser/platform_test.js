@@ -3,7 +3,9 @@
 // The browser platform in the page, on the browser's own clock: `platform_test.js sound` checks
 // that every sound the trace says was played was asked of Web Audio on its channel, and that every
 // end the app heard came from the browser; `platform_test.js settings` that the settings the app
-// wrote are the ones it reads after a reload and in a new browser on the same profile.
+// wrote are the ones it reads after a reload and in a new browser on the same profile;
+// `platform_test.js video` that the sing-along's video plays in the page and that the end the app
+// hears is the video element's.
 // Nothing is timed: each step waits for what it needs to see (the harness's NEVER_MS only says
 // "it never came").
 'use strict';
@@ -96,6 +98,74 @@ async function sound(browser, site) {
                 events.filter((e) => e.event === 'ended').length + ' ends from the browser');
 }
 
+// [SECTION] Finding the way by sight, as a player does: the screen is the last dump's things.
+
+async function dump(run) {
+    const trees = () => run.trace.filter((l) => l.ev === 'tree').length;
+    const before = trees();
+    await h.send(run.page, 'dump');
+    await run.until('a dump', () => trees() > before);
+    return run.trace.filter((l) => l.ev === 'tree').pop().objects;
+}
+
+function matching(pattern) {
+    return new RegExp('^' + pattern.split('*').map((p) => p.replace(/[.?+^$()[\]{}|\\]/g, '\\$&')).join('[^/]*') + '$');
+}
+
+// The things whose picture matches `pattern` (a * for any part of a name), once two dumps in a row
+// show them in the same places (what is still moving in is not tapped).
+async function stillThings(run, pattern) {
+    const re = matching(pattern);
+    let last = '';
+    for (;;) {
+        const things = (await dump(run)).filter((t) => t.path && re.test(t.path));
+        const now = JSON.stringify(things.map((t) => [t.x, t.y, t.w, t.h]));
+        if (things.length && now === last) return things;
+        last = now;
+        await h.send(run.page, 'wait 200');
+    }
+}
+
+function sceneShown(run, name) {
+    return run.trace.some((l) => l.ev === 'scene' && l.name === name);
+}
+
+// Taps the thing until the scene comes (a tap may fall in a moment the screen does not take it).
+async function tapUntilScene(run, thing, scene) {
+    while (!sceneShown(run, scene)) {
+        await h.send(run.page, 'tap ' + thing.x + ' ' + thing.y + '\nwait 1000');
+        await dump(run);
+    }
+}
+
+async function video(browser, site) {
+    const run = await openRun(browser, site, {language: 'dk', seed: 3}, () => {
+        window.Module = window.Module || {};
+        window.Module.nobbeloVideoEvents = [];
+    });
+    await run.until('home', () => sceneShown(run, 'home'));
+    const song = (await stillThings(run, 'images_dk/menu/menu-song-btn-dk.png'))[0];
+    for (let splash; (splash = (await dump(run)).find((t) => t.path === 'images/splash/splash-background.jpg'));)
+        await h.send(run.page, 'tap ' + splash.x + ' ' + splash.y + '\nwait 500');
+    await tapUntilScene(run, song, 'package_select');
+    const posters = await stillThings(run, 'images_dk/menu/*-page-dk.png');
+    const poster = posters.reduce((a, b) => (Math.abs(a.x - 240) <= Math.abs(b.x - 240) ? a : b));
+    while (!(await dump(run)).some((t) => t.path === 'images/menu/button-music-game.png'))
+        await h.send(run.page, 'tap ' + poster.x + ' ' + poster.y + '\nwait 1000');
+    const button = (await stillThings(run, 'images/menu/button-music-game.png'))[0];
+    await tapUntilScene(run, button, 'play_song');
+    const videoLines = (op) => run.trace.filter((l) => l.ev === 'video' && l.op === op);
+    await run.until('the video to play', () => videoLines('play').length > 0);
+    await run.until('the video to end', () => videoLines('end').length > 0);
+    const file = videoLines('play')[0].path;
+    const events = await run.page.evaluate(() => window.Module.nobbeloVideoEvents);
+    const of = (event) => events.filter((e) => e.event === event && e.file.endsWith('/' + file));
+    if (!of('playing').length) fail('the page never played ' + file + ': ' + JSON.stringify(events));
+    if (!of('ended').length) fail('the app heard the end of ' + file + ' but the page never ended it');
+    if (events.some((e) => e.event === 'failed')) fail('a video failed: ' + JSON.stringify(events));
+    console.log('video: ' + file + ' played and ended in the page');
+}
+
 async function settings(site) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nobbelo-profile-'));
     try {
@@ -150,10 +220,14 @@ async function storedSettings(page) {
             const browser = await h.launchBrowser();
             await sound(browser, site);
             await browser.close();
+        } else if (what === 'video') {
+            const browser = await h.launchBrowser();
+            await video(browser, site);
+            await browser.close();
         } else if (what === 'settings') {
             await settings(site);
         } else {
-            fail('sound or settings, not ' + what);
+            fail('sound, video or settings, not ' + what);
         }
     } finally {
         await site.close();

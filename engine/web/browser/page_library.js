@@ -416,6 +416,12 @@ mergeInto(LibraryManager.library, {
     url: null,
     serial: 0,
     wasPlaying: false,
+    // With an array in Module.nobbeloVideoEvents, what the element did, as {event, file}: 'playing'
+    // (its pictures move), 'ended', 'failed'.
+    note: function(event, file) {
+      var events = Module['nobbeloVideoEvents'];
+      if (Array.isArray(events)) events.push({event: event, file: file});
+    },
     source: function(path) {
       var probe = document.createElement('video');
       if (/\.mp4$/i.test(path) && !probe.canPlayType('video/mp4; codecs="avc1.640028, mp4a.40.2"'))
@@ -451,7 +457,7 @@ mergeInto(LibraryManager.library, {
     close: function() {
       var v = NobbeloVideo;
       if (!v.element) return;
-      v.element.onended = v.element.onerror = null;
+      v.element.onended = v.element.onerror = v.element.onplaying = null;
       v.element.pause();
       v.element.removeAttribute('src');
       v.element.load();
@@ -470,11 +476,16 @@ mergeInto(LibraryManager.library, {
     element.setAttribute('playsinline', '');
     element.preload = 'auto';
     element.crossOrigin = 'anonymous';
-    var serial = ++v.serial;
-    element.onended = function() { _nobbelo_video_ended(serial); };
+    var serial = ++v.serial, file = UTF8ToString(path);
+    element.onplaying = function() { v.note('playing', file); };
+    element.onended = function() {
+      v.note('ended', file);
+      _nobbelo_video_ended(serial);
+    };
     // A video that cannot play ends as one that played: what waits for its end goes on.
     element.onerror = function() {
-      err('video: cannot play ' + UTF8ToString(path));
+      err('video: cannot play ' + file);
+      v.note('failed', file);
       _nobbelo_video_ended(serial);
     };
     element.src = v.url.url;
