@@ -70,8 +70,9 @@ function serveSite(root) {
 }
 
 // `profile`: a folder for the browser's storage that outlives it (a reload, a second browser on
-// the same profile); by default a fresh one that goes with the browser.
-async function launchBrowser({profile} = {}) {
+// the same profile); by default a fresh one that goes with the browser. `autoplay: false` keeps the
+// browser's rule that a page plays no sound before it is touched.
+async function launchBrowser({profile, autoplay = true} = {}) {
     return puppeteer.launch({
         executablePath: CHROMIUM,
         headless: true,
@@ -80,7 +81,7 @@ async function launchBrowser({profile} = {}) {
         args: [
             '--enable-unsafe-swiftshader',
             '--no-sandbox', // the tests may run as root
-            '--autoplay-policy=no-user-gesture-required',
+            ...(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : []),
             '--disable-background-timer-throttling',
             '--disable-renderer-backgrounding',
             '--disable-backgrounding-occluded-windows',

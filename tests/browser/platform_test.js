@@ -4,6 +4,8 @@
 // that every sound the trace says was played was asked of Web Audio on its channel, and that every
 // end the app heard came from the browser; `platform_test.js settings` that the settings the app
 // wrote are the ones it reads after a reload and in a new browser on the same profile;
+// `platform_test.js unlock` that a line asked for before the page was touched is held, not lost:
+// it begins at the first touch, and the end the app hears is the page's;
 // `platform_test.js video` that the sing-along's video plays in the page and that the end the app
 // hears is the video element's.
 // Nothing is timed: each step waits for what it needs to see (the harness's NEVER_MS only says
@@ -96,6 +98,34 @@ async function sound(browser, site) {
     }
     console.log('sound: ' + plays.length + ' plays on ' + channels.size + ' channels, ' +
                 events.filter((e) => e.event === 'ended').length + ' ends from the browser');
+}
+
+async function unlock(site) {
+    const browser = await h.launchBrowser({autoplay: false});
+    const run = await openRun(browser, site, {language: 'dk', seed: 3}, () => {
+        window.Module = window.Module || {};
+        window.Module.nobbeloAudioEvents = [];
+    });
+    await run.until('a line asked for', () => soundLines(run, 'play').length > 0);
+    const line = soundLines(run, 'play')[0];
+    const events = () => run.page.evaluate(() => window.Module.nobbeloAudioEvents);
+    const of = (list, event) => list.filter((e) => e.event === event && e.channel === line.channel && e.file.endsWith('/' + line.path));
+    // No browser lets an untouched page start its sound: whenever this looks, the line waits.
+    let seen = await events();
+    if (!of(seen, 'asked').length) fail(line.path + ' never reached Web Audio');
+    if (of(seen, 'begun').length || of(seen, 'ended').length) fail(line.path + ' began before the page was touched');
+    if (soundLines(run, 'end').length) fail('a line ended before the page was touched');
+    // The first touch unlocks the sound (on home's splash it also skips on, which may stop the line).
+    await h.touch(run.page, 'start', [{id: 1, x: 2, y: 318}]);
+    await h.touch(run.page, 'end', []);
+    const ending = () => soundLines(run, 'end').find((l) => l.channel === line.channel);
+    await run.until('the held line to end', () => ending() !== undefined);
+    seen = await events();
+    if (!of(seen, 'begun').length) fail(line.path + ' never began after the touch: ' + JSON.stringify(seen));
+    const how = ending().completed ? 'ended' : 'stopped';
+    if (!of(seen, how).length) fail('the app heard ' + line.path + ' ' + how + ', the page did not: ' + JSON.stringify(seen));
+    await browser.close();
+    console.log('unlock: ' + line.path + ' held until the first touch, then begun and ' + (ending().completed ? 'ended' : 'stopped'));
 }
 
 // [SECTION] Finding the way by sight, as a player does: the screen is the last dump's things.
@@ -220,6 +250,8 @@ async function storedSettings(page) {
             const browser = await h.launchBrowser();
             await sound(browser, site);
             await browser.close();
+        } else if (what === 'unlock') {
+            await unlock(site);
         } else if (what === 'video') {
             const browser = await h.launchBrowser();
             await video(browser, site);
@@ -227,7 +259,7 @@ async function storedSettings(page) {
         } else if (what === 'settings') {
             await settings(site);
         } else {
-            fail('sound, video or settings, not ' + what);
+            fail('sound, unlock, video or settings, not ' + what);
         }
     } finally {
         await site.close();
