@@ -6,8 +6,8 @@
 // wrote are the ones it reads after a reload and in a new browser on the same profile;
 // `platform_test.js unlock` that a line asked for before the page was touched is held, not lost:
 // it begins at the first touch, and the end the app hears is the page's;
-// `platform_test.js video` that the sing-along's video plays in the page and that the end the app
-// hears is the video element's.
+// `platform_test.js video` that the sing-along's video plays in the page, pauses while the page is
+// hidden and plays on when it is shown, and that the end the app hears is the video element's.
 // Nothing is timed: each step waits for what it needs to see (the harness's NEVER_MS only says
 // "it never came").
 'use strict';
@@ -186,11 +186,21 @@ async function video(browser, site) {
     await tapUntilScene(run, button, 'play_song');
     const videoLines = (op) => run.trace.filter((l) => l.ev === 'video' && l.op === op);
     await run.until('the video to play', () => videoLines('play').length > 0);
+    // The page hidden and shown again, as a browser says it: the song pauses and plays on.
+    const hidden = (isHidden) =>
+        run.page.evaluate((value) => {
+            Object.defineProperty(document, 'hidden', {configurable: true, get: () => value});
+            document.dispatchEvent(new Event('visibilitychange'));
+        }, isHidden);
+    await hidden(true);
+    await run.until('the video to pause with the page', () => videoLines('pause').length > 0);
+    await hidden(false);
+    await run.until('the video to play on', () => videoLines('play').length > 1);
     await run.until('the video to end', () => videoLines('end').length > 0);
     const file = videoLines('play')[0].path;
     const events = await run.page.evaluate(() => window.Module.nobbeloVideoEvents);
     const of = (event) => events.filter((e) => e.event === event && e.file.endsWith('/' + file));
-    if (!of('playing').length) fail('the page never played ' + file + ': ' + JSON.stringify(events));
+    if (of('playing').length < 2) fail('the page did not play ' + file + ' again after it was shown: ' + JSON.stringify(events));
     if (!of('ended').length) fail('the app heard the end of ' + file + ' but the page never ended it');
     if (events.some((e) => e.event === 'failed')) fail('a video failed: ' + JSON.stringify(events));
     console.log('video: ' + file + ' played and ended in the page');
