@@ -251,9 +251,11 @@ mergeInto(LibraryManager.library, {
         p.element = element;
         NobbeloAudio.note('begun', p);
         element.play().catch(function(e) {
-          // Refused after all (the unlock was not a gesture this browser counts): held again.
           if (channel.playing !== p) return;
-          NobbeloAudio.held.push(p);
+          // Refused after all (the unlock was not a gesture this browser counts): held again. A
+          // stream that cannot play ends as one that played, so that what waits for it goes on.
+          if (e.name == 'NotAllowedError' && !sound.failed) NobbeloAudio.held.push(p);
+          else NobbeloAudio.finish(p, true);
         });
         return;
       }
