@@ -3,7 +3,8 @@
 // The browser platform in the page, on the browser's own clock: `platform_test.js sound` checks
 // that every sound the trace says was played was asked of Web Audio on its channel, and that every
 // end the app heard came from the browser; `platform_test.js settings` that the settings the app
-// wrote are the ones it reads after a reload and in a new browser on the same profile;
+// wrote are the ones it reads after a reload and in a new browser on the same profile, and that a
+// browser that refuses the page its storage still plays, and the log says so;
 // `platform_test.js unlock` that a line asked for before the page was touched is held, not lost:
 // it begins at the first touch, and the end the app hears is the page's;
 // `platform_test.js video` that the sing-along's video plays in the page, pauses while the page is
@@ -223,6 +224,17 @@ async function settings(site) {
         browser = await h.launchBrowser({profile});
         run = await openRun(browser, site, {language: 'dk', seed: 3});
         await run.until('the settings read in a new browser', () => run.log.some((t) => /Settings file loaded/.test(t)));
+        await browser.close();
+        // A browser that refuses the page its storage (some private windows): the run goes on, and
+        // says so.
+        browser = await h.launchBrowser();
+        run = await openRun(browser, site, {language: 'dk', seed: 3}, () => {
+            IDBFactory.prototype.open = () => {
+                throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+            };
+        });
+        await run.until('home without storage', () => sceneShown(run, 'home'));
+        if (!run.log.some((t) => /the browser keeps nothing for this page/.test(t))) fail('a refused storage went unsaid');
         await browser.close();
         console.log('settings: ' + written.length + ' bytes kept across a reload and a new browser');
     } finally {
