@@ -7,6 +7,8 @@
 // browser that refuses the page its storage still plays, and the log says so;
 // `platform_test.js unlock` that a line asked for before the page was touched is held, not lost:
 // it begins at the first touch, and the end the app hears is the page's;
+// `platform_test.js back` that the browser's history back (Android's back) is the back key, as
+// home hears it natively, and does not leave the page;
 // `platform_test.js video` that the sing-along's video plays in the page, pauses while the page is
 // hidden and plays on when it is shown, and that the end the app hears is the video element's.
 // Nothing is timed: each step waits for what it needs to see (the harness's NEVER_MS only says
@@ -127,6 +129,18 @@ async function unlock(site) {
     if (!of(seen, how).length) fail('the app heard ' + line.path + ' ' + how + ', the page did not: ' + JSON.stringify(seen));
     await browser.close();
     console.log('unlock: ' + line.path + ' held until the first touch, then begun and ' + (ending().completed ? 'ended' : 'stopped'));
+}
+
+async function back(browser, site) {
+    const run = await openRun(browser, site, {language: 'dk', seed: 3});
+    // Home, once its first line is over (as the key would be pressed natively).
+    await run.until('home\'s first line to end', () => sceneShown(run, 'home') && soundLines(run, 'end').length > 0);
+    const address = run.page.url();
+    await run.page.evaluate(() => history.back());
+    await run.until('the back key on home', () => run.trace.some((l) => l.ev === 'event' && l.name === 'exitButtonTouched'));
+    await h.nextFrame(run.page);
+    if (run.page.url() !== address) fail('the back left the page for ' + run.page.url());
+    console.log('back: the history back was the back key, and the page stayed');
 }
 
 // [SECTION] Finding the way by sight, as a player does: the screen is the last dump's things.
@@ -272,6 +286,10 @@ async function storedSettings(page) {
             const browser = await h.launchBrowser();
             await sound(browser, site);
             await browser.close();
+        } else if (what === 'back') {
+            const browser = await h.launchBrowser();
+            await back(browser, site);
+            await browser.close();
         } else if (what === 'unlock') {
             await unlock(site);
         } else if (what === 'video') {
@@ -281,7 +299,7 @@ async function storedSettings(page) {
         } else if (what === 'settings') {
             await settings(site);
         } else {
-            fail('sound, unlock, video or settings, not ' + what);
+            fail('sound, unlock, back, video or settings, not ' + what);
         }
     } finally {
         await site.close();

@@ -21,6 +21,7 @@ int nobbelo_page_platform(char* userAgent, int size);
 void nobbelo_page_navigator_platform(char* platform, int size);
 void nobbelo_page_open_url(const char* url);
 void nobbelo_page_listen(int wantsFullscreen);
+void nobbelo_page_unlisten();
 void nobbelo_page_canvas_origin(const char* canvas, double* leftTop);
 }
 
@@ -142,6 +143,7 @@ EM_BOOL onContextLost(int type, const void*, void* userData) {
 PageBackend::~PageBackend() {
     if (liveBackend == this) liveBackend = nullptr;
     emscripten_html5_remove_all_event_listeners();
+    nobbelo_page_unlisten();
     audio_.reset();
     video_.close();
     // The renderer's textures are the context's: it goes with the context current, before it.

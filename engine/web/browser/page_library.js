@@ -37,12 +37,20 @@ mergeInto(LibraryManager.library, {
 
   // The page's own events that html5.h does not offer: the history's back (a state is pushed,
   // so that the system's back on Android stays in the page) and pagehide/pageshow. Full screen,
-  // when asked for, follows the first touch or key, the only moments a browser allows it.
-  nobbelo_page_listen__deps: ['$NobbeloAudio', '$NobbeloVideo'],
+  // when asked for, follows the first touch or key, the only moments a browser allows it. They
+  // are heard until the backend goes (the run's end): the history's back then leaves the page.
+  $NobbeloPage: {
+    listeners: [],
+    listen: function(target, type, listener, capture) {
+      target.addEventListener(type, listener, capture);
+      NobbeloPage.listeners.push([target, type, listener, capture]);
+    },
+  },
+  nobbelo_page_listen__deps: ['$NobbeloPage', '$NobbeloAudio', '$NobbeloVideo'],
   nobbelo_page_listen: function(wantsFullscreen) {
     var state = {nobbelo: true};
     history.pushState(state, '');
-    window.addEventListener('popstate', function() {
+    NobbeloPage.listen(window, 'popstate', function() {
       history.pushState(state, '');
       _nobbelo_page_back();
     });
@@ -53,16 +61,21 @@ mergeInto(LibraryManager.library, {
       NobbeloVideo.pageHidden(isHidden);
       _nobbelo_page_hidden(isHidden ? 1 : 0);
     };
-    document.addEventListener('visibilitychange', function() { hidden(document.hidden); });
-    window.addEventListener('pagehide', function() { hidden(true); });
-    window.addEventListener('pageshow', function() { hidden(document.hidden); });
+    NobbeloPage.listen(document, 'visibilitychange', function() { hidden(document.hidden); });
+    NobbeloPage.listen(window, 'pagehide', function() { hidden(true); });
+    NobbeloPage.listen(window, 'pageshow', function() { hidden(document.hidden); });
     if (!wantsFullscreen) return;
     var root = document.documentElement;
     var ask = function() {
       if (document.fullscreenElement || !root.requestFullscreen) return;
       root.requestFullscreen().catch(function(e) { err('page: no full screen (' + e + ')'); });
     };
-    ['touchend', 'mouseup', 'keyup'].forEach(function(type) { document.addEventListener(type, ask, true); });
+    ['touchend', 'mouseup', 'keyup'].forEach(function(type) { NobbeloPage.listen(document, type, ask, true); });
+  },
+  nobbelo_page_unlisten__deps: ['$NobbeloPage'],
+  nobbelo_page_unlisten: function() {
+    NobbeloPage.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], l[3]); });
+    NobbeloPage.listeners = [];
   },
 
   // [SECTION] Storage
