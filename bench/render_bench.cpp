@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What one frame of a busy screen costs the real renderer in a 1920 x 1080 window: a 700 x 380
-// background, 30 rotating fading particles, 20 rising pictures, two animated 125 x 125 sprites
-// and one masked group whose mask grows and shrinks. Vsync is off, so the figures are the work
-// of drawing and presenting, not the wait for the screen. Needs a display (xvfb-run will do).
+// What one frame of a busy screen costs each renderer of the window, on the same draw list: a
+// 700 x 380 background, 30 rotating fading particles, 20 rising pictures, two animated 125 x 125
+// sprites and one masked group whose mask grows and shrinks, in a 1920 x 1080 and a 480 x 320
+// window. The renderers: the GL ES runner on an SDL GL ES 3 context (the window's), SDL_Renderer's
+// GL driver (the fallback) and its software one. Vsync is off, so the figures are the work of
+// drawing and presenting, not the wait for the screen. Needs a display (xvfb-run will do). On a
+// shared machine compare the renderers in interleaved runs (--benchmark_filter one at a time).
 //
 // Counters per frame: cpu_median_ms and cpu_p99_ms, the process's CPU time (every thread, so a
 // software GL's rasteriser threads count); main_cpu_median_ms, the main thread's alone (the tree
-// walk, SDL and the GL driver's front end); wall_median_ms and wall_p99_ms, the elapsed time.
+// walk, SDL and the GL driver's front end); wall_median_ms and wall_p99_ms, the elapsed time;
+// draws, the GL ES runner's draw calls.
 #include "engine/display.h"
-#include "engine/options.h"
-#include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/gles_window.h"
+#include "engine/sdl/sdl_renderer.h"
+#include "engine/sim/sim_backend.h"
 #include "engine/trace.h"
 #include "engine/video.h"
 
@@ -127,26 +132,78 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, std::size_t(q * (v.size() - 1) + 0.5))];
 }
 
-void BM_BusyFrame(benchmark::State& state, const char* driver) {
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (*driver) SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
-    Options options;
-    options.windowWidth = 1920;
-    options.windowHeight = 1080;
+// A window drawn by one renderer, as the backend draws it: the frame, then its present.
+class Screen {
+public:
+    Screen(const char* driver, int width, int height) {
+        const bool gles = std::string(driver) == "gles";
+        if (gles) sdl::GlesWindow::requestContext();
+        window_ = SDL_CreateWindow("bench", 0, 0, width, height, gles ? SDL_WINDOW_OPENGL : 0);
+        if (!window_) {
+            error = SDL_GetError();
+        } else if (gles) {
+            gl_ = sdl::GlesWindow::open(window_, false, error);
+        } else {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            if (renderer_)
+                tree_ = std::make_unique<sdl::TreeRenderer>(renderer_);
+            else
+                error = SDL_GetError();
+        }
+        sdl::GlesWindow::reset();
+        int w = 0, h = 0;
+        if (gl_) gl_->drawableSize(w, h);
+        if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+        metrics = ScreenMetrics::fit(w, h, {480, 320});
+    }
+    ~Screen() {
+        gl_.reset();
+        tree_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    bool open() const { return gl_ || tree_; }
+    void frame(const Group& stage, const VideoView& video) {
+        SDL_PumpEvents();
+        if (gl_) {
+            gl_->draw(stage, video, metrics);
+            gl_->present();
+        } else {
+            tree_->draw(stage, video, metrics);
+            tree_->present();
+        }
+    }
+    int draws() const { return gl_ ? gl_->lastFrame().draws : 0; }
+
     std::string error;
-    auto backend = createSdlBackend(options, AppIdentity{"Nobbelo", {480, 320}}, error);
-    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-    if (!backend) {
-        state.SkipWithError(error.c_str());
+    ScreenMetrics metrics;
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<sdl::TreeRenderer> tree_;
+    std::unique_ptr<sdl::GlesWindow> gl_;
+};
+
+void BM_BusyFrame(benchmark::State& state, const char* driver) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    Screen screen(driver, int(state.range(0)), int(state.range(1)));
+    if (!screen.open()) {
+        state.SkipWithError(screen.error.c_str());
         return;
     }
     BusyScene scene;
+    SimBackend sim;
     Assets assets{"."};
     Trace trace;
-    VideoView video(backend->videoDevice(), assets, trace);
-    std::vector<InputEvent> ignored;
+    VideoView video(sim.videoDevice(), assets, trace);
     for (int i = 0; i < 10; ++i)
-        backend->present(*scene.stage, video); // textures made, caches warm
+        screen.frame(*scene.stage, video); // textures made, caches warm
 
     std::vector<double> cpu, mainCpu, wall;
     int frame = 0;
@@ -154,28 +211,37 @@ void BM_BusyFrame(benchmark::State& state, const char* driver) {
         const double c0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), m0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const auto w0 = std::chrono::steady_clock::now();
         scene.step(frame++);
-        backend->pollInput(ignored);
-        backend->present(*scene.stage, video);
+        screen.frame(*scene.stage, video);
         cpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - c0);
         mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - m0);
         wall.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
-        ignored.clear();
     }
     state.counters["cpu_median_ms"] = percentile(cpu, 0.5);
     state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
     state.counters["main_cpu_median_ms"] = percentile(mainCpu, 0.5);
     state.counters["wall_median_ms"] = percentile(wall, 0.5);
     state.counters["wall_p99_ms"] = percentile(wall, 0.99);
-    state.SetLabel(driver[0] ? driver : "default");
+    if (screen.draws() > 0) state.counters["draws"] = screen.draws();
+    state.SetLabel(driver);
 }
 
-BENCHMARK_CAPTURE(BM_BusyFrame, default_renderer, "")
+BENCHMARK_CAPTURE(BM_BusyFrame, gles, "gles")
+    ->Args({1920, 1080})
+    ->Args({480, 320})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_BusyFrame, software_renderer, "software")
+BENCHMARK_CAPTURE(BM_BusyFrame, sdl_opengl, "opengl")
+    ->Args({1920, 1080})
+    ->Args({480, 320})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BusyFrame, sdl_software, "software")
+    ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
     ->MeasureProcessCPUTime()

@@ -157,10 +157,12 @@ void DrawList::drawImage(const Image& image, const Affine& t, double alpha, cons
         const Point q[4] = {t.apply({box.xMin, box.yMin}), t.apply({box.xMax, box.yMin}),
                             t.apply({box.xMax, box.yMax}), t.apply({box.xMin, box.yMax})};
         Polygon shape = quadPolygon(q, uv.xMin * w, uv.yMin * h, uv.xMax * w, uv.yMax * h);
-        if (const Outline* outline = regionOutline(pictureSlot(*bitmap), *bitmap,
-                                                   framed ? sheet.get() : nullptr, regionOf(uv, w, h)))
-            shape = cutToOutline(shape, *outline);
-        if (shape.count < 3) return; // wholly transparent
+        if (const RegionOutline* region = regionOutline(pictureSlot(*bitmap), *bitmap,
+                                                        framed ? sheet.get() : nullptr, regionOf(uv, w, h))) {
+            if (region->outline.empty) return; // wholly transparent
+            if (region->worthCutting) shape = cutToOutline(shape, region->outline);
+            if (shape.count < 3) return;
+        }
         c.vertex = vertices_.size();
         c.corners = std::uint8_t(shape.count);
         addPolygon(vertices_, shape, w, h, color);

@@ -5,7 +5,8 @@
 //   [X] Images, sheet frames with trim offsets, sprites, tint, alpha down the tree, visibility:
 //       every object an affine quad, so rotation, mirroring and the shear of rotated, unevenly
 //       scaled parents come out right; a picture's quad cut to the outline of what it does not
-//       leave transparent (software GL pays for every pixel a quad covers).
+//       leave transparent where that takes off a good share of its pixels (software GL pays for
+//       every pixel a quad covers, and for every corner).
 //   [X] Rectangles with a fill colour or a radial gradient.
 //   [X] Masks on images and groups, nested: what a mask holds lies between a MaskBegin, which
 //       names the mask, where its pixels fall on the screen and the box of pixels it may show,

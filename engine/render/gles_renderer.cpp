@@ -287,7 +287,8 @@ GlesRenderer::GlesRenderer(bool decodeAhead)
 }
 
 GlesRenderer::~GlesRenderer() {
-    // Textures still in pictures are deleted here, not later with a context that may be gone.
+    // Textures still in pictures are left to the context, which goes next: a picture that goes
+    // later must not delete a name of another context.
     token_.reset();
     for (GLuint p : programs_)
         if (p) glDeleteProgram(p);
@@ -375,9 +376,13 @@ void GlesRenderer::emit(const Key& key, std::size_t vertex, int corners, const A
         add(v[i]);
         add(v[i + 1]);
     }
+    batch(key, first);
+}
+
+// The vertices from `first` on join the last draw when they share its key.
+void GlesRenderer::batch(const Key& key, std::size_t first) {
     const std::size_t count = vertices_.size() - first;
-    if (!batches_.empty() && batches_.back().key == key &&
-        batches_.back().first + batches_.back().count == first)
+    if (!batches_.empty() && batches_.back().key == key)
         batches_.back().count += count;
     else
         batches_.push_back(Batch{key, first, count});
@@ -391,10 +396,7 @@ void GlesRenderer::emitBox(const Key& key, const Bounds& box, const float (&uv)[
                                  {float(box.xMin), float(box.yMax), uv[0], uv[3], color, {}}};
     for (int i : {0, 1, 2, 0, 2, 3})
         vertices_.push_back(corners[i]);
-    if (!batches_.empty() && batches_.back().key == key)
-        batches_.back().count += 6;
-    else
-        batches_.push_back(Batch{key, first, 6});
+    batch(key, first);
 }
 
 void GlesRenderer::build(bool advanceVideo) {

@@ -90,6 +90,7 @@ private:
     void build(bool advanceVideo);
     void emit(const Key& key, std::size_t vertex, int corners, const Affine* masks, int maskCount);
     void emitBox(const Key& key, const Bounds& box, const float (&uv)[4], Color8 color);
+    void batch(const Key& key, std::size_t first);
     unsigned colorTexture(const Bitmap& bitmap, bool& opaque);
     unsigned maskTexture(const Bitmap& bitmap);
     unsigned gradientTexture(const RadialGradient& gradient, double width, double height);

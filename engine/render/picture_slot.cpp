@@ -40,11 +40,30 @@ void forgetOldOutlines(PictureSlot& slot, const Bitmap& bitmap) {
     slot.outlineGeneration = bitmap.generation;
 }
 
+// A polygon's area, by the shoelace formula.
+double area(const Polygon& p) {
+    double twice = 0;
+    for (int i = 0; i < p.count; ++i) {
+        const Corner& a = p.corners[i];
+        const Corner& b = p.corners[(i + 1) % p.count];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::abs(twice) / 2;
+}
+
 // The region is widened by a pixel: a filtered sample at its edge reads its neighbours too.
 void addOutline(PictureSlot& slot, const Bitmap& bitmap, const PixelBox& r) {
     const std::array<int, 4> key{r.x, r.y, r.w, r.h};
-    if (!slot.outlines.count(key))
-        slot.outlines.emplace(key, alphaOutline(bitmap, PixelBox{r.x - 1, r.y - 1, r.w + 2, r.h + 2}));
+    if (slot.outlines.count(key)) return;
+    RegionOutline o{alphaOutline(bitmap, PixelBox{r.x - 1, r.y - 1, r.w + 2, r.h + 2})};
+    // The region's quad drawn at its own pixels: the cut's share is the same on any screen.
+    const double x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+    const Point q[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const Polygon whole = quadPolygon(q, x0, y0, x1, y1);
+    const Polygon cut = cutToOutline(whole, o.outline);
+    constexpr double kShareLeft = 0.75;
+    o.worthCutting = cut.count <= whole.count || area(cut) < kShareLeft * area(whole);
+    slot.outlines.emplace(key, o);
 }
 
 void addWantedOutlines(PictureSlot& slot, const Bitmap& bitmap) {
@@ -56,8 +75,8 @@ void addWantedOutlines(PictureSlot& slot, const Bitmap& bitmap) {
 
 } // namespace
 
-const Outline* regionOutline(PictureSlot& slot, const Bitmap& bitmap, const ImageSheet* sheet,
-                             const PixelBox& region) {
+const RegionOutline* regionOutline(PictureSlot& slot, const Bitmap& bitmap, const ImageSheet* sheet,
+                                   const PixelBox& region) {
     forgetOldOutlines(slot, bitmap);
     const std::array<int, 4> key{region.x, region.y, region.w, region.h};
     if (auto it = slot.outlines.find(key); it != slot.outlines.end()) return &it->second;

@@ -16,6 +16,16 @@
 
 namespace engine::render {
 
+// What a region of a picture shows, and whether a quad of it is worth cutting to that: each
+// corner more costs the GL's setup on the drawing thread what a few thousand pixels cost its
+// rasteriser, so a quad is cut only when that leaves it no more corners or takes off a good share
+// of its pixels (a character's wide empty margins), not for the corners of a round picture. Areas
+// keep their proportions on the way to the screen, so this is known once for every quad.
+struct RegionOutline {
+    Outline outline;
+    bool worthCutting = false;
+};
+
 // A runner's textures of one picture. Its destructor frees them while their runner (and its
 // device) is still there, and forgets them otherwise.
 class RunnerTextures {
@@ -35,7 +45,7 @@ struct PictureSlot {
     bool uniform = false;                     // every pixel the same: a texture of one pixel will do
     // What each region drawn (a sheet's frame, the whole picture) and the mask do not leave
     // transparent, for the pixels of the generation below.
-    std::map<std::array<int, 4>, Outline> outlines;
+    std::map<std::array<int, 4>, RegionOutline> outlines;
     std::optional<Outline> maskOutline;
     std::uint64_t outlineGeneration = 0;
     std::vector<PixelBox> wanted; // regions to outline once the pixels are in memory
@@ -66,8 +76,8 @@ PixelBox regionOf(const Bounds& uv, double width, double height);
 // The outline of a region of a picture (a sheet's frame, the whole picture), or null while it is
 // not known: outlines are found where the pixels are in memory anyway, so that a frame's pictures
 // are never all decoded at once. The first ask for a sheet asks for every frame of it.
-const Outline* regionOutline(PictureSlot& slot, const Bitmap& bitmap, const ImageSheet* sheet,
-                             const PixelBox& region);
+const RegionOutline* regionOutline(PictureSlot& slot, const Bitmap& bitmap, const ImageSheet* sheet,
+                                   const PixelBox& region);
 // The same for a mask, whole.
 const Outline* wholeMaskOutline(PictureSlot& slot, const Bitmap& mask);
 // A runner made a colour texture of the picture's pixels now in memory: what was asked of them

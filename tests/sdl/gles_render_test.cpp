@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the GL ES runner does that the pixels alone do not show: quads of one texture share a draw
 // and a picture of another texture between them splits it without changing the order of what
-// overlaps, masks nested as deep as the shader takes them apply in the same pass, and the frame
-// is cleared once (not under a cover that holds the screen).
+// overlaps, masks nested as deep as the shader takes them apply in the same pass, the frame is
+// cleared once, and a lost context's objects are made again.
 #include "sdl_window.h"
 
 #include "engine/display.h"
+#include "engine/render/gles_renderer.h"
 #include "engine/sdl/gles_window.h"
 #include "engine/sim/sim_backend.h"
 #include "engine/trace.h"
@@ -160,6 +161,54 @@ TEST(GlesMasks, ThreeNestedMasksApplyInOnePass) {
     for (const Probe& p : probes)
         EXPECT_TRUE(near(own.pixel(p.x, p.y), rgb(p.color))) << p.what;
     EXPECT_EQ(own.gl->lastFrame().draws, 2) << "the background, then the masked picture";
+}
+
+// A lost context takes every GL object with it (a browser tab in the background, a GPU reset): after
+// contextLost() the renderer makes its programs, buffers and the pictures' textures again in the
+// new context, and the frame looks as before. The pictures' old textures are never used there.
+TEST(GlesContext, AfterALossEveryPictureIsMadeAgain) {
+    sdl::GlesWindow::requestContext();
+    SDL_Window* window = SDL_CreateWindow("lost", 0, 0, 480, 320, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    sdl::GlesWindow::reset();
+    if (!context && window) SDL_DestroyWindow(window);
+    SDL_TEST_REQUIRE(context, "no GL ES 3 context could be had (" << SDL_GetError() << ")");
+    const ScreenMetrics metrics = ScreenMetrics::fit(480, 320, kTestApp.content);
+    SimBackend sim;
+    Assets assets{"."};
+    Trace trace;
+    VideoView video{sim.videoDevice(), assets, trace};
+    auto stage = greyStage();
+    stage->insert(at(Image::create(solid(8, 8, kRed), 100, 100), 100, 160));
+    auto masked =
+        at(Image::create(makeBitmap(8, 8, [](int x, int) { return x < 4 ? kBlue : kYellow; }), 100, 100), 300,
+           160);
+    // The top half of the picture: a mask's pixel is a point.
+    masked->mask = makeBitmap(100, 100, [](int, int y) { return y < 50 ? kWhite : kBlack; });
+    stage->insert(masked);
+    {
+        render::GlesRenderer renderer(false);
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(lost ? "in the new context" : "before the loss");
+            if (lost) {
+                SDL_GL_DeleteContext(context);
+                sdl::GlesWindow::requestContext();
+                context = SDL_GL_CreateContext(window);
+                sdl::GlesWindow::reset();
+                ASSERT_TRUE(context) << SDL_GetError();
+                renderer.contextLost();
+            }
+            renderer.draw(*stage, video, metrics);
+            const std::shared_ptr<Bitmap> shot = renderer.capture(480, 320);
+            EXPECT_TRUE(near(pixelAt(*shot, metrics, 100, 160), rgb(kRed)));
+            EXPECT_TRUE(near(pixelAt(*shot, metrics, 280, 140), rgb(kBlue))) << "the masked picture's left";
+            EXPECT_TRUE(near(pixelAt(*shot, metrics, 320, 140), rgb(kYellow)))
+                << "the masked picture's right";
+            EXPECT_TRUE(near(pixelAt(*shot, metrics, 300, 180), rgb(kGrey))) << "under its mask's black";
+        }
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
 }
 
 } // namespace
