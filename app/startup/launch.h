@@ -23,8 +23,9 @@ public:
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
-    // One frame; the exit code once the run has ended.
-    std::optional<int> frame() { return runtime_->runFrame(); }
+    // One frame and the platform's pacing after it, as the run to the end does it; the exit code
+    // once the run has ended.
+    std::optional<int> frame();
     // Every frame to the end; the exit code.
     int toTheEnd();
 
