@@ -136,6 +136,7 @@ bench: assets web
 	    echo "Running $$b"; scripts/with-display.sh $$b || exit 1; \
 	done
 	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
+	scripts/with-display.sh bench/page_bench.js $(BUILD)/app/nobbelo $(WEB_BUILD)/site
 
 # Our figures beside the peer engine's on the same work, in one run, with their ratios (see
 # bench/peer_compare.sh). PEER_DIR: the folder of the peer's reference scenes and run-peer.sh.
