@@ -29,7 +29,7 @@ web: deps
 
 # The web page's tests alone (label browser; `make test` runs them among the rest).
 test-browser: assets web
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L browser
+	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS) -L browser
 
 run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)

@@ -27,7 +27,7 @@ const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(value
 async function pageRound(server) {
     const browser = await harness.launchBrowser();
     try {
-        const page = await harness.openPage(browser, server.url, {language: 'dk', seed: 1}, {}, () => {
+        const page = await harness.openPage(browser, server.url, {language: 'dk', seed: 1}, {beforePage: () => {
             const bench = (window.pageBench = {home: null, firstFrame: null, starts: [], works: []});
             let start = 0;
             window.Module = {
@@ -44,7 +44,7 @@ async function pageRound(server) {
             bridge.ontrace = (line) => {
                 if (bench.home === null && /"ev":"scene","name":"home"/.test(line)) bench.home = performance.now();
             };
-        });
+        }});
         await page.waitForFunction(() => window.pageBench.firstFrame !== null, {polling: 100});
         await new Promise((r) => setTimeout(r, SETTLE_MS + COUNT_MS));
         const b = await page.evaluate(() => window.pageBench);

@@ -117,12 +117,6 @@ std::variant<int, std::unique_ptr<Run>> start(const std::vector<std::string>& ar
     return run;
 }
 
-std::optional<int> Run::frame() {
-    const std::optional<int> code = runtime_->runFrame();
-    if (!code) runtime_->waitForNextFrame();
-    return code;
-}
-
 int Run::toTheEnd() {
     try {
         return runtime_->run();

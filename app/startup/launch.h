@@ -25,7 +25,7 @@ public:
 
     // One frame and the platform's pacing after it, as the run to the end does it; the exit code
     // once the run has ended.
-    std::optional<int> frame();
+    std::optional<int> frame() { return runtime_->runFrame(); }
     // Every frame to the end; the exit code.
     int toTheEnd();
 

@@ -8,7 +8,7 @@ const harness = require('./harness');
 class PageRun {
     static async open(browser, site, options, before) {
         const run = new PageRun();
-        run.page = await harness.openPage(browser, site.url, options, run.hooks(), before);
+        run.page = await harness.openPage(browser, site.url, options, {...run.hooks(), beforePage: before});
         return run;
     }
 

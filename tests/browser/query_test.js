@@ -31,9 +31,9 @@ main('query', async () => {
     const problems = [];
     try {
         for (const c of cases) {
-            const page = await harness.openPage(browser, server.url + c.query, {}, {}, () => {
+            const page = await harness.openPage(browser, server.url + c.query, {}, {beforePage: () => {
                 window.Module = {noInitialRun: true}; // the arguments are what is looked at
-            });
+            }});
             const args = await page.evaluate(() => window.Module.arguments);
             const want = ALWAYS.concat(c.args);
             if (JSON.stringify(args) !== JSON.stringify(want))

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/web/browser/page_backend.h"
 
+#include "engine/render/gles_renderer.h"
 #include "engine/sim/timed_media.h"
 #include "engine/web/browser/page_input.h"
 #include "engine/web/browser/page_system.h"
 #include "engine/web/browser/web_audio.h"
 #include "engine/web/browser/web_video.h"
 
-#include <GLES3/gl3.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -71,6 +71,11 @@ public:
     // What the page's events say, queued for the next frame.
     PageInput& input() { return input_; }
     std::vector<InputEvent>& queue() { return queue_; }
+    // WebGL's context lost and given back: the renderer's objects are made again.
+    void contextLost(bool lost) {
+        lost_ = lost;
+        if (renderer_) renderer_->contextLost();
+    }
 
 private:
     void refreshGeometry();
@@ -79,6 +84,8 @@ private:
     AppIdentity identity_;
     std::string platform_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    bool lost_ = false;
+    std::unique_ptr<render::GlesRenderer> renderer_;
     double startMs_ = emscripten_get_now();
     double clock_ = 0; // now() as the frame began, for the stand-in sound's ends
     std::unique_ptr<AudioDevice> audio_;
@@ -127,12 +134,19 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* userData) {
                : EM_FALSE;
 }
 
+EM_BOOL onContextLost(int type, const void*, void* userData) {
+    self(userData)->contextLost(type == EMSCRIPTEN_EVENT_WEBGLCONTEXTLOST);
+    return EM_TRUE; // asks for the context back
+}
+
 PageBackend::~PageBackend() {
     if (liveBackend == this) liveBackend = nullptr;
     emscripten_html5_remove_all_event_listeners();
-    // The devices may hold the context's textures, so they go before it.
     audio_.reset();
     video_.close();
+    // The renderer's textures are the context's: it goes with the context current, before it.
+    if (context_) emscripten_webgl_make_context_current(context_);
+    renderer_.reset();
     if (context_) emscripten_webgl_destroy_context(context_);
 }
 
@@ -154,6 +168,16 @@ bool PageBackend::open(std::string& error) {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    // No thread decodes ahead: the page's program has none.
+    renderer_ = std::make_unique<render::GlesRenderer>(false);
+    renderer_->setVideoPainter([this](render::VideoTexture& texture, bool advance) {
+        if (!video_.isOpen()) return false;
+        int width = 0, height = 0;
+        if (advance && video_.upload(texture.name(), width, height)) texture.setSize(width, height);
+        return texture.width() > 0 && texture.height() > 0;
+    });
+    emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, onContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, onContextLost);
 
     std::string why;
     audio_ = createWebAudioDevice(why);
@@ -208,16 +232,15 @@ void PageBackend::pollInput(std::vector<InputEvent>& out) {
     queue_.clear();
 }
 
-void PageBackend::present(const Group&, const VideoView&) {
-    refreshGeometry();
-    const ScreenMetrics& m = input_.geometry().metrics;
-    glViewport(0, 0, m.pixelWidth, m.pixelHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+// Drawn into the canvas's buffer, which the browser shows when the frame callback returns.
+void PageBackend::present(const Group& stage, const VideoView& video) {
+    if (lost_) return;
+    renderer_->draw(stage, video, input_.geometry().metrics);
 }
 
 std::shared_ptr<Bitmap> PageBackend::captureScreen() {
-    return nullptr;
+    const ScreenMetrics& m = input_.geometry().metrics;
+    return renderer_->capture(m.pixelWidth, m.pixelHeight);
 }
 
 void PageBackend::openURL(const std::string& url) {

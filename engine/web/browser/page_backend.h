@@ -5,7 +5,9 @@
 //   [X] Canvas: `#canvas` as the page lays it out, its drawing buffer at the device's pixel
 //       ratio, fitted again whenever its size or the ratio changes (a resize, a turn, full
 //       screen); full screen (--fullscreen) at the first touch, the first moment a page may.
-//   [X] Drawing: a WebGL 2 context on the canvas.
+//   [X] Drawing: the draw list's GL ES 3 runner (engine/render/gles_renderer.h) on a WebGL 2
+//       context, the video's current picture uploaded into its texture each frame; the screen's
+//       capture runs the last frame again; a lost context's objects are made again once it is back.
 //   [X] Clock: the page's milliseconds (performance.now) since the backend started; the browser's
 //       frame callback paces the frames, so waiting for the next one does nothing.
 //   [X] Input: see page_input.h.

@@ -2,7 +2,7 @@
 // The page's side of the browser platform (linked with --js-library): what C++ cannot reach
 // through emscripten's own headers. Each part answers a C++ file of engine/web/browser/:
 //   [SECTION] The page      page_backend.cpp: the platform's name, a new tab, full screen, the
-//                           history's back, pagehide, the loop kept alive and its end
+//                           history's back, pagehide
 //   [SECTION] Storage       page_module.cpp: the documents on IndexedDB, read in before main,
 //                           written out after every change
 //   [SECTION] Sound         web_audio.cpp: Web Audio, held until the first touch unlocks it
@@ -63,18 +63,6 @@ mergeInto(LibraryManager.library, {
       root.requestFullscreen().catch(function(e) { err('page: no full screen (' + e + ')'); });
     };
     ['touchend', 'mouseup', 'keyup'].forEach(function(type) { document.addEventListener(type, ask, true); });
-  },
-
-  // The frames run from requestAnimationFrame after main has returned: the runtime stays until
-  // the run's end, which goes to the page's Module.onExit.
-  nobbelo_page_loop_started__deps: ['$runtimeKeepalivePush'],
-  nobbelo_page_loop_started: function() {
-    runtimeKeepalivePush();
-  },
-  nobbelo_page_loop_ended__deps: ['$runtimeKeepalivePop'],
-  nobbelo_page_loop_ended: function(code) {
-    runtimeKeepalivePop();
-    if (Module['onExit']) Module['onExit'](code);
   },
 
   // [SECTION] Storage
