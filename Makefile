@@ -29,7 +29,7 @@ web: deps
 
 # The web page's tests alone (label browser; `make test` runs them among the rest).
 test-browser: assets web
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L browser
+	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS) -L browser
 
 run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)
@@ -136,6 +136,7 @@ bench: assets web
 	    echo "Running $$b"; scripts/with-display.sh $$b || exit 1; \
 	done
 	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
+	scripts/with-display.sh bench/page_bench.js $(BUILD)/app/nobbelo $(WEB_BUILD)/site
 
 # Our figures beside the peer engine's on the same work, in one run, with their ratios (see
 # bench/peer_compare.sh). PEER_DIR: the folder of the peer's reference scenes and run-peer.sh.
