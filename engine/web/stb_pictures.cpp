@@ -34,19 +34,28 @@ bool decodePicture(std::span<const std::uint8_t> bytes, int& width, int& height,
     return true;
 }
 
-bool savePng(const std::uint8_t* rgba, int width, int height, const std::string& file) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-    if (!out) return false;
+namespace {
+
+// Where stb's PNG writer puts its bytes, and whether every write went through.
+struct PngOut {
+    std::FILE* file;
     bool written = true;
-    auto write = [](void* context, void* data, int size) {
-        auto* state = static_cast<std::pair<std::FILE*, bool*>*>(context);
-        if (std::fwrite(data, 1, static_cast<std::size_t>(size), state->first) !=
-            static_cast<std::size_t>(size))
-            *state->second = false;
-    };
-    std::pair<std::FILE*, bool*> state{out.get(), &written};
-    if (!stbi_write_png_to_func(write, &state, width, height, 4, rgba, width * 4)) return false;
-    return written && std::fclose(out.release()) == 0;
+};
+
+void writePng(void* context, void* data, int size) {
+    auto* out = static_cast<PngOut*>(context);
+    if (std::fwrite(data, 1, static_cast<std::size_t>(size), out->file) != static_cast<std::size_t>(size))
+        out->written = false;
+}
+
+} // namespace
+
+bool savePng(const std::uint8_t* rgba, int width, int height, const std::string& file) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> handle(std::fopen(file.c_str(), "wb"), std::fclose);
+    if (!handle) return false;
+    PngOut out{handle.get()};
+    if (!stbi_write_png_to_func(writePng, &out, width, height, 4, rgba, width * 4)) return false;
+    return out.written && std::fclose(handle.release()) == 0;
 }
 
 } // namespace engine::web
