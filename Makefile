@@ -7,7 +7,7 @@ WEB_BUILD ?= build-web
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets web run test test-gcc test-fast sanitized test-asan test-tsan fuzz fuzz-long soak bench bench-peer format format-check clean
+.PHONY: deps build assets web test-browser run test test-gcc test-fast sanitized test-asan test-tsan fuzz fuzz-long soak bench bench-peer format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -21,10 +21,15 @@ build: deps
 assets: build
 	cmake --build $(BUILD) --target assets
 
-# The app for WebAssembly (Debian's emscripten), headless under node: $(WEB_BUILD)/nobbelo runs as
-# the native binary does. Warnings are errors; ccache is used when there is one.
+# The app for WebAssembly (Debian's emscripten): headless under node, $(WEB_BUILD)/nobbelo runs as
+# the native binary does, and the web page, the static site $(WEB_BUILD)/site/ (with the pack when
+# `make assets` has made it). Warnings are errors; ccache is used when there is one.
 web: deps
 	JOBS=$(JOBS) scripts/build-web.sh $(WEB_BUILD)
+
+# The web page's tests alone (label browser; `make test` runs them among the rest).
+test-browser: assets web
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L browser
 
 run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)

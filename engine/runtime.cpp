@@ -328,14 +328,13 @@ std::optional<int> Runtime::runFrame() {
     } catch (const std::exception& e) {
         reportError(e.what());
     }
+    if (!quit_) backend_->waitForNextFrame();
     return quit_;
 }
 
 int Runtime::run() {
-    for (;;) {
+    for (;;)
         if (const std::optional<int> code = runFrame()) return *code;
-        backend_->waitForNextFrame();
-    }
 }
 
 void Runtime::advance(double ms) {

@@ -132,9 +132,11 @@ public:
     void setScript(ScriptPlayer player) { script_.emplace(std::move(player)); }
     // Runs one frame.
     void step();
-    // One frame of the run as run() runs it (an error in it reported, the duration kept), for a
-    // platform whose loop is not ours: a browser calls it from its frame callback, since it must
-    // get control back after each frame. The exit code once the run has ended; nothing before.
+    // One frame of the run as run() runs it (an error in it reported, the duration kept), and the
+    // backend's wait for the next one (which moves a fixed or virtual clock on), for a platform
+    // whose loop is not ours: a browser calls it from its frame callback, since it must get
+    // control back after each frame, and its backend's wait returns at once. The exit code once
+    // the run has ended; nothing before.
     std::optional<int> runFrame();
     // Runs frames until quit, the duration, or a programming error, waiting for each next frame
     // between them; returns the exit code.

@@ -13,15 +13,22 @@ for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done
-if [[ ${#missing[@]} -eq 0 ]]; then
-    exit 0
+# A node of its own (not Debian's) brings its npm, and Debian's npm would not go with it.
+command -v npm > /dev/null || missing+=(npm)
+if [[ ${#missing[@]} -ne 0 ]]; then
+    as_root=()
+    if [[ $(id -u) -ne 0 ]]; then
+        as_root=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-as_root=()
-if [[ $(id -u) -ne 0 ]]; then
-    as_root=(sudo)
+# The browser tests' node modules, exactly as their lock file pins them (no browser download: the
+# tests run Debian's chromium), installed again only when the lock file has changed.
+browser=tests/browser
+if [[ ! -f $browser/node_modules/.package-lock.json || $browser/package-lock.json -nt $browser/node_modules/.package-lock.json ]]; then
+    (cd $browser && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

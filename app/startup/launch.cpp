@@ -2,8 +2,6 @@
 #include "app/startup/launch.h"
 
 #include "app/frame/app_config.h"
-#include "app/startup/app_root.h"
-#include "app/startup/kiosk.h"
 #include "engine/errors.h"
 #include "engine/platform.h"
 #include "engine/platform_process.h"
@@ -41,7 +39,7 @@ std::string defaultAssetDir() {
 
 } // namespace
 
-int launch(const std::vector<std::string>& args) {
+std::variant<int, std::unique_ptr<Run>> start(const std::vector<std::string>& args) {
     engine::process::returnLargeBlocksWhenFreed();
     const std::string program = args.empty() ? "nobbelo" : args[0];
     const std::string usage = engine::usage(program, appOptionsUsage());
@@ -90,8 +88,8 @@ int launch(const std::vector<std::string>& args) {
         return 2;
     }
 
-    engine::Trace trace;
-    if (!options->traceFile.empty() && !trace.open(options->traceFile)) {
+    auto run = std::make_unique<Run>();
+    if (!options->traceFile.empty() && !run->trace_.open(options->traceFile)) {
         std::fprintf(stderr, "%s: cannot write trace %s\n", program.c_str(), options->traceFile.c_str());
         return 2;
     }
@@ -106,18 +104,32 @@ int launch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
-    engine::Runtime rt(std::move(backend), std::move(*runtimeConfig), trace);
+    engine::Runtime& rt = run->runtime_.emplace(std::move(backend), std::move(*runtimeConfig), run->trace_);
     if (script) rt.setScript(std::move(*script));
 
     try {
-        AppRoot app(rt, *config);
-        std::optional<KioskCloseGuard> kiosk;
-        if (kioskCode) kiosk.emplace(app.app(), std::move(*kioskCode));
-        return rt.run();
+        AppRoot& app = run->app_.emplace(rt, *config);
+        if (kioskCode) run->kiosk_.emplace(app.app(), std::move(*kioskCode));
     } catch (const std::exception& e) { // a programming error during start-up
         rt.reportError(e.what());
         return 70;
     }
+    return run;
+}
+
+int Run::toTheEnd() {
+    try {
+        return runtime_->run();
+    } catch (const std::exception& e) {
+        runtime_->reportError(e.what());
+        return 70;
+    }
+}
+
+int launch(const std::vector<std::string>& args) {
+    auto started = start(args);
+    if (const int* code = std::get_if<int>(&started)) return *code;
+    return std::get<std::unique_ptr<Run>>(started)->toTheEnd();
 }
 
 } // namespace app
