@@ -143,6 +143,7 @@ bench: assets web
 	    echo "Running $$b"; scripts/with-display.sh $$b || exit 1; \
 	done
 	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
+	node bench/webapp_bench.js $(WEB_BUILD)/site
 
 # Our figures beside the peer engine's on the same work, in one run, with their ratios (see
 # bench/peer_compare.sh). PEER_DIR: the folder of the peer's reference scenes and run-peer.sh.

@@ -98,17 +98,19 @@ Module["lazyPack"] = (function () {
     }
 
     // The language screen leads to one of the languages: which, the app's first file in a
-    // language's folder says.
+    // language's folder says (home opens them as it is built, after its own change was asked for,
+    // so they are looked for at every change and twice a second until found).
     function detectLanguage() {
-        if (language !== "all") return;
+        if (language !== "all") return true;
         for (const path of Object.keys(FS.readFiles || {})) {
             const m = path.slice(root.length + 1).match(/^[a-z]+_([a-z]+)\//);
             if (m && index.screens[m[1]]) {
                 language = m[1];
                 enqueue(languageFiles(language), false);
-                return;
+                return true;
             }
         }
+        return false;
     }
 
     // [SECTION] Fetching
@@ -242,16 +244,19 @@ Module["lazyPack"] = (function () {
         Module["logReadFiles"] = true; // FS.readFiles: which language the child chose
         FS.mkdirTree(root);
         const screens = screensOf(language);
-        const first = sceneFiles(language, screens.order[0]);
+        let first = sceneFiles(language, screens.order[0]);
+        // The language screen: a choice builds the HUD in that language before home is asked
+        // for, so every language's first screen comes before the start too (their pictures are
+        // mostly the same); the rest of the language chosen once it is known.
+        if (language === "all")
+            for (const lang of Object.keys(index.screens))
+                if (lang !== "all") first = [...new Set([...first, ...sceneFiles(lang, screensOf(lang).order[0])])];
         showProgress(first);
         enqueue(first, true);
-        // The language screen: every language's first screen next, so that none of them waits; the
-        // rest of the one chosen once it is known.
-        if (language === "all") {
-            for (const lang of Object.keys(index.screens))
-                if (lang !== "all") enqueue(sceneFiles(lang, screensOf(lang).order[0]), false);
-        } else {
+        if (language !== "all") {
             enqueue(languageFiles(language), false);
+        } else {
+            const timer = setInterval(() => detectLanguage() && clearInterval(timer), 500);
         }
         await whenIn(first);
         hideWaiting();
