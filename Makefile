@@ -36,7 +36,7 @@ serve: web
 
 # The web page's tests alone (label browser; `make test` runs them among the rest).
 test-browser: assets web
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L browser
+	cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure -j $(JOBS) -L browser
 
 run: assets
 	$(BUILD)/app/nobbelo $(RUN_ARGS)
@@ -143,6 +143,7 @@ bench: assets web
 	    echo "Running $$b"; scripts/with-display.sh $$b || exit 1; \
 	done
 	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
+	scripts/with-display.sh bench/page_bench.js $(BUILD)/app/nobbelo $(WEB_BUILD)/site
 	node bench/webapp_bench.js $(WEB_BUILD)/site
 
 # Our figures beside the peer engine's on the same work, in one run, with their ratios (see

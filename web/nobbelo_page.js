@@ -62,15 +62,16 @@
         Module.ccall('nobbelo_script_text', null, ['string'], [text.endsWith('\n') ? text : text + '\n']);
     }
 
+    // Nothing reaches a program that has ended.
     bridge.send = function (text) {
-        if (ended) return;
+        if (ended || bridge.exitCode !== null) return;
         if (!ready) waiting.push(String(text));
         else give(String(text));
     };
     bridge.close = function () {
         if (ended) return;
         ended = true;
-        if (ready) Module._nobbelo_script_end();
+        if (ready && bridge.exitCode === null) Module._nobbelo_script_end();
     };
     bridge.exitCode = null;
     bridge.screenshot = function (name) {

@@ -23,7 +23,8 @@ public:
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
-    // One frame; the exit code once the run has ended.
+    // One frame and the platform's pacing after it, as the run to the end does it; the exit code
+    // once the run has ended.
     std::optional<int> frame() { return runtime_->runFrame(); }
     // Every frame to the end; the exit code.
     int toTheEnd();

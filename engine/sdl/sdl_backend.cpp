@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sdl/sdl_backend.h"
 
+#include "engine/sdl/gles_window.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
@@ -137,6 +138,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<sdl::TreeRenderer> tree_;
+    std::unique_ptr<sdl::GlesWindow> gles_; // in place of renderer_ and tree_ where GL ES 3 can be had
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<SdlVideoDevice> video_;
     VideoPicture picture_;
@@ -154,6 +156,7 @@ SdlBackend::~SdlBackend() {
     // The devices may hold textures or audio of SDL's, so they go before the renderer and SDL.
     video_.reset();
     audio_.reset();
+    gles_.reset();
     tree_.reset();
     picture_.release();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -201,26 +204,50 @@ bool SdlBackend::open(std::string& error) {
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, options_.windowWidth), std::max(1, options_.windowHeight), flags);
+    auto createWindow = [&](Uint32 more) {
+        window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(1, options_.windowWidth), std::max(1, options_.windowHeight),
+                                   flags | more);
+    };
+    // GL ES 3 unless a render driver of SDL's is named (SDL_RENDER_DRIVER): then, and where no such
+    // context can be had, SDL_Renderer.
+    const bool vsyncWanted = SDL_GetHintBoolean(SDL_HINT_RENDER_VSYNC, SDL_TRUE);
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!driver || !*driver) {
+        sdl::GlesWindow::requestContext();
+        createWindow(SDL_WINDOW_OPENGL);
+        std::string why;
+        if (window_) gles_ = sdl::GlesWindow::open(window_, vsyncWanted, why);
+        if (window_ && !gles_) {
+            std::fprintf(stderr, "sdl: no GL ES 3 context (%s), drawing with SDL_Renderer\n", why.c_str());
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (!gles_) sdl::GlesWindow::reset();
+    }
+    if (!gles_) createWindow(0);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError() + howToRun;
         return false;
     }
-    renderer_ = SDL_CreateRenderer(
-        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) {
-        std::fprintf(stderr, "sdl: no hardware renderer (%s), drawing in software\n", SDL_GetError());
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (gles_) {
+        vsync_ = gles_->vsync();
+    } else {
+        renderer_ = SDL_CreateRenderer(
+            window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) {
+            std::fprintf(stderr, "sdl: no hardware renderer (%s), drawing in software\n", SDL_GetError());
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        }
+        SDL_RendererInfo info{};
+        if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 ||
+            !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
+            error = std::string("cannot create a renderer with render targets: ") + SDL_GetError();
+            return false;
+        }
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        tree_ = std::make_unique<sdl::TreeRenderer>(renderer_);
     }
-    SDL_RendererInfo info{};
-    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 ||
-        !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
-        error = std::string("cannot create a renderer with render targets: ") + SDL_GetError();
-        return false;
-    }
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    tree_ = std::make_unique<sdl::TreeRenderer>(renderer_);
     std::string why;
     audio_ = createSdlAudioDevice(why);
     if (!audio_) {
@@ -230,9 +257,12 @@ bool SdlBackend::open(std::string& error) {
     why.clear();
     video_ = createSdlVideoDevice(why);
     if (!why.empty()) std::fprintf(stderr, "sdl: %s\n", why.c_str());
-    tree_->setVideoPainter([this](SDL_Renderer* r, const SDL_FRect& box, bool advance) {
-        picture_.paint(r, *video_, box, advance);
-    });
+    if (gles_)
+        gles_->showVideo(*video_);
+    else
+        tree_->setVideoPainter([this](SDL_Renderer* r, const SDL_FRect& box, bool advance) {
+            picture_.paint(r, *video_, box, advance);
+        });
 
     refreshGeometry();
     if (options_.kiosk) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
@@ -279,7 +309,10 @@ void SdlBackend::keepKiosk(bool now) {
 
 void SdlBackend::refreshGeometry() {
     int dw = 0, dh = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    if (gles_)
+        gles_->drawableSize(dw, dh);
+    else
+        SDL_GetRendererOutputSize(renderer_, &dw, &dh);
     SDL_GetWindowSize(window_, &ww, &wh);
     if (dw <= 0 || dh <= 0) return; // minimised: keep the last good metrics
     if (!fitted_ || dw != metrics_.pixelWidth || dh != metrics_.pixelHeight)
@@ -338,6 +371,7 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
+            if (!tree_) continue;
             tree_->deviceReset();
             picture_.forget();
             continue;
@@ -350,11 +384,17 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
 
 void SdlBackend::present(const Group& stage, const VideoView& video) {
     refreshGeometry();
+    if (gles_) {
+        gles_->draw(stage, video, metrics_);
+        gles_->present();
+        return;
+    }
     tree_->draw(stage, video, metrics_);
     tree_->present();
 }
 
 std::shared_ptr<Bitmap> SdlBackend::captureScreen() {
+    if (gles_) return gles_->capture(metrics_.pixelWidth, metrics_.pixelHeight);
     return tree_->capture(metrics_.pixelWidth, metrics_.pixelHeight);
 }
 

@@ -55,7 +55,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nobbelo_script_text(const char* text) {
     engine::PageInput& input = engine::pageInput();
     if (input.ended) return;
     input.partial += text;
-    for (std::size_t end; (end = input.partial.find('\n')) != std::string::npos; input.partial.erase(0, end + 1))
+    for (std::size_t end; (end = input.partial.find('\n')) != std::string::npos;
+         input.partial.erase(0, end + 1))
         input.lines.push_back(input.partial.substr(0, end));
 }
 

@@ -100,7 +100,7 @@ function queryOf(options) {
 
 // Opens the site's page with the options; `hooks` (ontrace, onlog, onexit: functions of this
 // process) are on the bridge before the page's first script; `hooks.onerror` hears the page's
-// uncaught errors.
+// uncaught errors; `hooks.beforePage`, a function, runs in the page before its first script.
 async function openPage(browser, url, options = {}, hooks = {}) {
     const page = await browser.newPage();
     page.setDefaultTimeout(NEVER_MS);
@@ -115,6 +115,7 @@ async function openPage(browser, url, options = {}, hooks = {}) {
         const bridge = (window.nobbelo = window.nobbelo || {});
         for (const name of names) bridge[name] = (value) => window['__nobbelo_' + name](value);
     }, installed);
+    if (hooks.beforePage) await page.evaluateOnNewDocument(hooks.beforePage);
     // An error that no script of the page caught: the page is broken, whatever it was doing.
     page.on('pageerror', (error) => hooks.onerror && hooks.onerror(error));
     await page.goto(url + queryOf(options), {waitUntil: 'load'});

@@ -2,8 +2,8 @@
 // What the real renderer puts on screen, read back pixel by pixel: masks on images and groups,
 // mask scale (also past the window's edges), rotation with mirroring, turned pictures larger than
 // the screen, trimmed and @2 sheet frames, tint and alpha down the tree, gradients, the letterbox
-// margins and the video box, at two window sizes, with both the default (GL) and the software
-// renderer, and headless (the sim backend's painter, no display). What a later opaque picture
+// margins and the video box, at two window sizes, in the window's GL ES runner, in SDL_Renderer's
+// GL and software renderers, and headless (the sim backend's painter, no display). What a later opaque picture
 // hides wholly is not drawn and its picture not decoded for the frame (and what only seems to hide
 // is), and the screen's clear is left out only under a cover that holds all of it.
 #include "sdl_window.h"
@@ -353,6 +353,28 @@ TEST_P(RenderTest, NestedMasksShowOnlyWhereBothShow) {
               {"only the group's mask shows", 220, 180, kGrey},
               {"neither shows", 260, 180, kGrey}},
              [this](double x, double y) { return pixel(x, y); });
+}
+
+// Two pictures side by side under masks that meet along a pixel edge (jigsaw pieces): every
+// pixel across the seam shows one piece whole, neither the ground between them nor a blend of both
+// edges, however the masks are scaled onto the screen's pixels.
+TEST_P(RenderTest, MasksThatMeetAlongAPixelEdgeLeaveNoSeam) {
+    for (const double scale : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE("mask scale " + std::to_string(scale));
+        freshStage();
+        for (const bool left : {true, false}) {
+            auto piece = at(Image::create(solid(80, 80, kRed), 80, 80), 240, 160);
+            piece->mask =
+                makeBitmap(80, 80, [left](int x, int) { return (x < 40) == left ? kWhite : kClear; });
+            piece->maskScaleX = piece->maskScaleY = scale;
+            stage_->insert(piece);
+        }
+        draw(0, 0);
+        const ScreenMetrics m = backend_->screen();
+        const double seam = 240, reach = 8; // points either side of the seam
+        for (double x = seam - reach; x < seam + reach; x += 1 / m.pixelsPerPoint)
+            EXPECT_TRUE(near(pixel(x, 160), rgb(kRed), 2)) << "at x = " << x;
+    }
 }
 
 // A picture is drawn only inside the outline of what it does not leave transparent: a disc, and
@@ -721,13 +743,14 @@ TEST_P(RenderTest, AMaskedGroupUnderACoverGoesWithAllItHolds) {
     }
 }
 
-// Each variant draws with the same renderer code: in a window on the default (GL) renderer and on
-// the software one, and headless, where the sim backend's painter uses the software renderer on a
-// surface in memory.
+// Each variant runs the same draw list: in a window on the default, the GL ES runner, and on
+// SDL_Renderer's GL (the fallback without GL ES 3) and software renderers, and headless, where the
+// sim backend's painter uses the software renderer on a surface in memory.
 INSTANTIATE_TEST_SUITE_P(Windows, RenderTest,
                          testing::Values(Window{1136, 640, ""}, Window{720, 540, ""},
-                                         Window{1136, 640, "software"}, Window{720, 540, "software"},
-                                         Window{1136, 640, "headless"}, Window{720, 540, "headless"}),
+                                         Window{1136, 640, "opengl"}, Window{1136, 640, "software"},
+                                         Window{720, 540, "software"}, Window{1136, 640, "headless"},
+                                         Window{720, 540, "headless"}),
                          windowName);
 
 // A window and a renderer of the test's own, for what the backend does not show: the back buffer

@@ -2,7 +2,7 @@
 // The outline of what a picture does not leave transparent, and quads cut to it and to a box: no
 // filtered sample outside the outline may reach a pixel that shows, and a cut polygon keeps the
 // quad's own mapping from picture to target.
-#include "engine/sdl/textured_polygon.h"
+#include "engine/render/textured_polygon.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace engine;
-using namespace engine::sdl;
+using namespace engine::render;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(PictureOutline, NoSampleOutsideItReachesAPixelThatShows) {
     };
     for (const Case& c : cases) {
         const Bitmap& b = *c.bitmap;
-        const Outline o = alphaOutline(b, SDL_Rect{0, 0, b.width(), b.height()});
+        const Outline o = alphaOutline(b, PixelBox{0, 0, b.width(), b.height()});
         EXPECT_EQ(o.empty, c.empty) << c.what;
         int outside = 0;
         for (double y = -2; y <= b.height() + 2; y += 0.25) {
@@ -86,9 +86,9 @@ TEST(PictureOutline, NoSampleOutsideItReachesAPixelThatShows) {
 TEST(PictureOutline, OnlyTheRegionAskedForCounts) {
     // A sheet of two frames: the left one empty, the right one full.
     auto sheet = picture(20, 10, [](int x, int) { return x >= 10; });
-    EXPECT_TRUE(alphaOutline(*sheet, SDL_Rect{0, 0, 10, 10}).empty);
-    EXPECT_FALSE(alphaOutline(*sheet, SDL_Rect{0, 0, 11, 10}).empty);
-    EXPECT_TRUE(alphaOutline(*sheet, SDL_Rect{-5, -5, 5, 30}).empty) << "outside the picture";
+    EXPECT_TRUE(alphaOutline(*sheet, PixelBox{0, 0, 10, 10}).empty);
+    EXPECT_FALSE(alphaOutline(*sheet, PixelBox{0, 0, 11, 10}).empty);
+    EXPECT_TRUE(alphaOutline(*sheet, PixelBox{-5, -5, 5, 30}).empty) << "outside the picture";
 }
 
 TEST(PictureOutline, AMaskCountsWhatItShowsNotItsAlpha) {
@@ -109,7 +109,7 @@ TEST(PictureOutline, AMaskCountsWhatItShowsNotItsAlpha) {
 
 TEST(TexturedPolygon, ACutQuadKeepsItsMappingAndLosesOnlyWhatCannotShow) {
     auto disc = picture(40, 40, [](int x, int y) { return std::hypot(x + 0.5 - 20, y + 0.5 - 20) < 20; });
-    const Outline o = alphaOutline(*disc, SDL_Rect{0, 0, 40, 40});
+    const Outline o = alphaOutline(*disc, PixelBox{0, 0, 40, 40});
     // The picture turned 30 degrees, mirrored and stretched: target = origin + u * ex + v * ey.
     const double a = 30 * M_PI / 180;
     const Point origin{500, 100}, ex{-3 * std::cos(a), -3 * std::sin(a)},
@@ -130,7 +130,7 @@ TEST(TexturedPolygon, ACutQuadKeepsItsMappingAndLosesOnlyWhatCannotShow) {
         EXPECT_TRUE(inside(o, c.u, c.v));
     }
     EXPECT_LT(cutToOutline(whole, alphaOutline(*picture(40, 40, [](int, int) { return false; }),
-                                               SDL_Rect{0, 0, 40, 40}))
+                                               PixelBox{0, 0, 40, 40}))
                   .count,
               3)
         << "a wholly transparent picture draws nothing";
@@ -138,7 +138,7 @@ TEST(TexturedPolygon, ACutQuadKeepsItsMappingAndLosesOnlyWhatCannotShow) {
 
 TEST(TexturedPolygon, ACutToABoxEndsExactlyOnItsSides) {
     const Point q[4] = {{-50.3, -20.7}, {300.1, -5.2}, {280.9, 260.6}, {-70.2, 240.4}};
-    const SDL_Rect box{0, 0, 200, 150};
+    const PixelBox box{0, 0, 200, 150};
     const Polygon p = cutToBox(quadPolygon(q, 0, 0, 1, 1), box);
     ASSERT_GE(p.count, 3);
     for (int i = 0; i < p.count; ++i) {

@@ -7,9 +7,12 @@
 #include "engine/bitmap.h"
 #include "engine/geometry.h"
 
-#include <SDL.h>
+namespace engine::render {
 
-namespace engine::sdl {
+// A box of whole pixels on a target.
+struct PixelBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
 
 // A polygon fanned from its first corner has at most this many: a quad cut to an outline has
 // eight, and cut to a box after that four more.
@@ -36,7 +39,7 @@ struct Outline {
 };
 
 // What a picture's region shows by its alpha; what a mask shows (Bitmap::maskValue).
-Outline alphaOutline(const Bitmap& picture, const SDL_Rect& region);
+Outline alphaOutline(const Bitmap& picture, const PixelBox& region);
 Outline maskOutline(const Bitmap& mask);
 
 // The quad from (u0, v0) to (u1, v1) of a picture, its corners at p[0] .. p[3] on the target
@@ -45,6 +48,6 @@ Polygon quadPolygon(const Point (&p)[4], double u0, double v0, double u1, double
 // The part of a polygon inside the outline; empty (count < 3) when nothing is left.
 Polygon cutToOutline(const Polygon& polygon, const Outline& outline);
 // The part of a polygon inside a box of target pixels, with exact corners on the box's sides.
-Polygon cutToBox(const Polygon& polygon, const SDL_Rect& box);
+Polygon cutToBox(const Polygon& polygon, const PixelBox& box);
 
-} // namespace engine::sdl
+} // namespace engine::render

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/sdl/textured_polygon.h"
+#include "engine/render/textured_polygon.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace engine::sdl {
+namespace engine::render {
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 // rounding on the way to the screen cannot reach a pixel that shows.
 constexpr double kReach = 1;
 
-template <class Shows> Outline outlineOf(const SDL_Rect& region, Shows shows) {
+template <class Shows> Outline outlineOf(const PixelBox& region, Shows shows) {
     int xMin = std::numeric_limits<int>::max(), yMin = xMin, sumMin = xMin, diffMin = xMin;
     int xMax = std::numeric_limits<int>::min(), yMax = xMax, sumMax = xMax, diffMax = xMax;
     for (int y = region.y; y < region.y + region.h; ++y) {
@@ -66,17 +66,19 @@ template <class Side, class Made> Polygon cut(const Polygon& in, Side side, Made
 
 } // namespace
 
-Outline alphaOutline(const Bitmap& picture, const SDL_Rect& region) {
-    const SDL_Rect inside{0, 0, picture.width(), picture.height()};
-    SDL_Rect r{};
-    if (!SDL_IntersectRect(&region, &inside, &r)) return Outline{};
+Outline alphaOutline(const Bitmap& picture, const PixelBox& region) {
+    const int x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
+    const int x1 = std::min(region.x + region.w, picture.width()),
+              y1 = std::min(region.y + region.h, picture.height());
+    if (x1 <= x0 || y1 <= y0) return Outline{};
+    const PixelBox r{x0, y0, x1 - x0, y1 - y0};
     const std::uint8_t* px = picture.pixels();
     const int w = picture.width();
     return outlineOf(r, [&](int x, int y) { return px[(std::size_t(y) * w + x) * 4 + 3] != 0; });
 }
 
 Outline maskOutline(const Bitmap& mask) {
-    return outlineOf(SDL_Rect{0, 0, mask.width(), mask.height()},
+    return outlineOf(PixelBox{0, 0, mask.width(), mask.height()},
                      [&](int x, int y) { return mask.maskValue(x, y) != 0; });
 }
 
@@ -113,7 +115,7 @@ Polygon cutToOutline(const Polygon& polygon, const Outline& o) {
     return p;
 }
 
-Polygon cutToBox(const Polygon& polygon, const SDL_Rect& box) {
+Polygon cutToBox(const Polygon& polygon, const PixelBox& box) {
     // A corner made on a side lies exactly on it, however the division rounded.
     auto along = [](const Polygon& in, bool alongY, double edge, double sign) {
         return cut(
@@ -127,4 +129,4 @@ Polygon cutToBox(const Polygon& polygon, const SDL_Rect& box) {
     return p;
 }
 
-} // namespace engine::sdl
+} // namespace engine::render

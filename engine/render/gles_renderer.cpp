@@ -1,0 +1,580 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// [SECTION] Shaders
+// [SECTION] Textures in the pictures' slots
+// [SECTION] Set-up and context loss
+// [SECTION] Building the batches
+// [SECTION] Running them
+// [SECTION] Capture
+#include "engine/render/gles_renderer.h"
+
+#include "engine/render/picture_slot.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace engine::render {
+
+struct GlesRenderer::GlVertex {
+    float x, y, u, v;
+    Color8 color;
+    float mask[kMaxMaskDepth][2]; // where the vertex falls in each mask it lies in, 0 .. 1
+};
+
+// What a draw call shares: consecutive quads with the same key go in one.
+struct GlesRenderer::Key {
+    int masks = 0; // the program: how many masks apply
+    unsigned texture = 0;
+    unsigned maskTextures[kMaxMaskDepth] = {};
+    bool blend = true;
+    bool operator==(const Key& o) const {
+        return masks == o.masks && texture == o.texture && blend == o.blend &&
+               std::equal(maskTextures, maskTextures + masks, o.maskTextures);
+    }
+};
+
+struct GlesRenderer::Batch {
+    Key key;
+    std::size_t first = 0, count = 0; // vertices
+};
+
+// [SECTION] Shaders
+//
+// One program per number of masks, so that a frame's usual draws (no mask) pay for none. Colours
+// are straight, not premultiplied, as the pictures are: the blend is "source alpha, one minus
+// source alpha". A mask's value is 0 outside its rectangle; inside, its nearest pixel, as the hit
+// tests read it, so that two masks meeting along a pixel edge (jigsaw pieces) leave no seam.
+
+namespace {
+
+const char* kVertexShader = R"(
+uniform vec2 u_screen;
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_mask0;
+layout(location = 4) in vec2 a_mask1;
+layout(location = 5) in vec2 a_mask2;
+out vec2 v_uv;
+out vec4 v_color;
+out vec2 v_mask0;
+out vec2 v_mask1;
+out vec2 v_mask2;
+void main() {
+    gl_Position = vec4(a_position.x * u_screen.x - 1.0, 1.0 - a_position.y * u_screen.y, 0.0, 1.0);
+    v_uv = a_uv;
+    v_color = a_color;
+    v_mask0 = a_mask0;
+    v_mask1 = a_mask1;
+    v_mask2 = a_mask2;
+}
+)";
+
+const char* kFragmentShader = R"(
+precision highp float;
+uniform sampler2D u_texture;
+uniform sampler2D u_mask0;
+uniform sampler2D u_mask1;
+uniform sampler2D u_mask2;
+in vec2 v_uv;
+in vec4 v_color;
+in vec2 v_mask0;
+in vec2 v_mask1;
+in vec2 v_mask2;
+out vec4 o_color;
+float maskAt(sampler2D mask, vec2 p) {
+    return all(greaterThanEqual(p, vec2(0.0))) && all(lessThan(p, vec2(1.0))) ? texture(mask, p).r : 0.0;
+}
+void main() {
+    vec4 c = texture(u_texture, v_uv) * v_color;
+#if MASKS > 0
+    c.a *= maskAt(u_mask0, v_mask0);
+#endif
+#if MASKS > 1
+    c.a *= maskAt(u_mask1, v_mask1);
+#endif
+#if MASKS > 2
+    c.a *= maskAt(u_mask2, v_mask2);
+#endif
+    o_color = c;
+}
+)";
+
+GLuint compile(GLenum kind, const std::string& source) {
+    const GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "gles: shader refused: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link(int masks) {
+    const std::string head = "#version 300 es\n#define MASKS " + std::to_string(masks) + "\n";
+    const GLuint vs = compile(GL_VERTEX_SHADER, head + kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, head + kFragmentShader);
+    GLuint program = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            std::fprintf(stderr, "gles: program refused: %s\n", log);
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (!program) return 0;
+    glUseProgram(program);
+    const char* samplers[] = {"u_texture", "u_mask0", "u_mask1", "u_mask2"};
+    for (int unit = 0; unit < 4; ++unit)
+        glUniform1i(glGetUniformLocation(program, samplers[unit]), unit);
+    return program;
+}
+
+GLuint makeTexture(GLint format, GLenum from, int w, int h, const std::uint8_t* pixels, GLint filter) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, from, GL_UNSIGNED_BYTE, pixels);
+    return t;
+}
+
+} // namespace
+
+void VideoTexture::upload(int width, int height, const std::uint8_t* rgba) {
+    if (!name_ || width <= 0 || height <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, name_);
+    if (width == width_ && height == height_)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    setSize(width, height);
+}
+
+// [SECTION] Textures in the pictures' slots
+
+// A picture's textures, deleted with the picture while their context is still this renderer's.
+class GlesRenderer::Textures : public RunnerTextures {
+public:
+    explicit Textures(const std::shared_ptr<int>& owner) : owner_(owner) {}
+    ~Textures() override {
+        if (owner_.expired()) return;
+        if (color) glDeleteTextures(1, &color);
+        if (mask) glDeleteTextures(1, &mask);
+    }
+    GLuint color = 0, mask = 0;
+    int width = 0, height = 0; // of the colour texture
+
+private:
+    std::weak_ptr<int> owner_;
+};
+
+GlesRenderer::Textures& GlesRenderer::texturesOf(const Bitmap& bitmap) {
+    return claimTextures<Textures>(pictureSlot(bitmap), token_);
+}
+
+unsigned GlesRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
+    Textures& tex = texturesOf(bitmap);
+    PictureSlot& slot = pictureSlot(bitmap);
+    opaque = slot.opaque;
+    if (slot.failed) return 0;
+    if (tex.color && slot.colorOnGpu == bitmap.generation) return tex.color;
+    if (bitmap.width() <= 0 || bitmap.height() <= 0 ||
+        std::max(bitmap.width(), bitmap.height()) > maxTexture_) {
+        std::fprintf(stderr, "gles: picture of %d x %d cannot be a texture (limit %d)\n", bitmap.width(),
+                     bitmap.height(), maxTexture_);
+        slot.failed = true;
+        return 0;
+    }
+    // A picture of one colour (a fade's overlay) needs a texture of one pixel: filtering stretches
+    // it to exactly that colour everywhere.
+    slot.uniform = isUniform(bitmap);
+    const int w = slot.uniform ? 1 : bitmap.width(), h = slot.uniform ? 1 : bitmap.height();
+    if (tex.color && w == tex.width && h == tex.height) {
+        glBindTexture(GL_TEXTURE_2D, tex.color);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bitmap.pixels());
+    } else {
+        if (tex.color) glDeleteTextures(1, &tex.color);
+        tex.color = makeTexture(GL_RGBA8, GL_RGBA, w, h, bitmap.pixels(), GL_LINEAR);
+        tex.width = w;
+        tex.height = h;
+    }
+    ++stats_.uploads;
+    slot.colorOnGpu = bitmap.generation;
+    notePixelsAtHand(slot, bitmap);
+    opaque = slot.opaque;
+    bitmap.releasePixels(); // a file's pixels now live in the texture; a hit test decodes them again
+    return tex.color;
+}
+
+unsigned GlesRenderer::maskTexture(const Bitmap& bitmap) {
+    Textures& tex = texturesOf(bitmap);
+    PictureSlot& slot = pictureSlot(bitmap);
+    if (tex.mask && slot.maskOnGpu == bitmap.generation) return tex.mask;
+    if (tex.mask) glDeleteTextures(1, &tex.mask);
+    tex.mask = 0;
+    if (bitmap.width() <= 0 || bitmap.height() <= 0 ||
+        std::max(bitmap.width(), bitmap.height()) > maxTexture_)
+        return 0;
+    const std::vector<std::uint8_t> values = maskValues(bitmap);
+    tex.mask = makeTexture(GL_R8, GL_RED, bitmap.width(), bitmap.height(), values.data(), GL_NEAREST);
+    ++stats_.uploads;
+    slot.maskOnGpu = bitmap.generation;
+    wholeMaskOutline(slot, bitmap);
+    bitmap.releasePixels();
+    return tex.mask;
+}
+
+unsigned GlesRenderer::gradientTexture(const RadialGradient& g, double width, double height) {
+    if (width <= 0 || height <= 0) return 0;
+    const GradientKey key = gradientKey(g, width, height);
+    if (auto it = gradients_.find(key); it != gradients_.end()) return it->second;
+    if (gradients_.size() >= 64) {
+        for (auto& [k, t] : gradients_)
+            glDeleteTextures(1, &t);
+        gradients_.clear();
+    }
+    const GradientPixels px = gradientPixels(g, width, height);
+    const GLuint t = makeTexture(GL_RGBA8, GL_RGBA, px.width, px.height, px.rgba.data(), GL_LINEAR);
+    ++stats_.uploads;
+    gradients_[key] = t;
+    return t;
+}
+
+// [SECTION] Set-up and context loss
+
+namespace {
+
+DrawList::Options listOptions(bool decodeAhead) {
+    DrawList::Options o;
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    o.maxTexture = max;
+    o.decodeAhead = decodeAhead;
+    return o;
+}
+
+} // namespace
+
+GlesRenderer::GlesRenderer(bool decodeAhead)
+    : token_(std::make_shared<int>(0)), list_(listOptions(decodeAhead), token_) {
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    maxTexture_ = max;
+}
+
+GlesRenderer::~GlesRenderer() {
+    // Textures still in pictures are deleted here, not later with a context that may be gone.
+    token_.reset();
+    for (GLuint p : programs_)
+        if (p) glDeleteProgram(p);
+    if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+    if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+    GLuint textures[] = {white_, video_.name_};
+    glDeleteTextures(2, textures);
+    for (auto& [k, t] : gradients_)
+        glDeleteTextures(1, &t);
+}
+
+void GlesRenderer::contextLost() {
+    // The old objects went with the context: forget them without deleting them.
+    token_ = std::make_shared<int>(0);
+    list_.setOwner(token_);
+    forgetObjects();
+}
+
+void GlesRenderer::forgetObjects() {
+    std::fill(std::begin(programs_), std::end(programs_), 0u);
+    vertexArray_ = vertexBuffer_ = white_ = 0;
+    bufferBytes_ = 0;
+    video_ = VideoTexture{};
+    gradients_.clear();
+}
+
+// The context's objects, made on first use (and again after a loss).
+bool GlesRenderer::ready() {
+    if (programs_[0]) return true;
+    for (int masks = 0; masks <= kMaxMaskDepth; ++masks) {
+        programs_[masks] = link(masks);
+        if (!programs_[masks]) return false;
+        screenUniform_[masks] = glGetUniformLocation(programs_[masks], "u_screen");
+    }
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glGenBuffers(1, &vertexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    const GLsizei stride = sizeof(GlVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(GlVertex, color)));
+    for (int m = 0; m < kMaxMaskDepth; ++m) {
+        glEnableVertexAttribArray(3 + m);
+        glVertexAttribPointer(3 + m, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GlVertex, mask) + m * 2 * sizeof(float)));
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    white_ = makeTexture(GL_RGBA8, GL_RGBA, 1, 1, white, GL_NEAREST);
+    video_.name_ = makeTexture(GL_RGBA8, GL_RGBA, 1, 1, white, GL_LINEAR);
+    video_.setSize(0, 0);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+// [SECTION] Building the batches
+//
+// The list is walked once into one array of triangles (a polygon fanned from its first corner)
+// and the runs of quads that can share a draw. Each vertex takes its place in the masks around it
+// from their transforms, screen pixels to the mask's 0 .. 1.
+
+void GlesRenderer::emit(const Key& key, std::size_t vertex, int corners, const Affine* masks, int maskCount) {
+    const Vertex* v = list_.vertices().data() + vertex;
+    const std::size_t first = vertices_.size();
+    auto add = [&](const Vertex& in) {
+        GlVertex out{in.x, in.y, in.u, in.v, in.color, {}};
+        for (int m = 0; m < maskCount; ++m) {
+            const Point p = masks[m].apply(Point{in.x, in.y});
+            out.mask[m][0] = float(p.x);
+            out.mask[m][1] = float(p.y);
+        }
+        vertices_.push_back(out);
+    };
+    for (int i = 1; i + 1 < corners; ++i) {
+        add(v[0]);
+        add(v[i]);
+        add(v[i + 1]);
+    }
+    const std::size_t count = vertices_.size() - first;
+    if (!batches_.empty() && batches_.back().key == key &&
+        batches_.back().first + batches_.back().count == first)
+        batches_.back().count += count;
+    else
+        batches_.push_back(Batch{key, first, count});
+}
+
+void GlesRenderer::emitBox(const Key& key, const Bounds& box, const float (&uv)[4], Color8 color) {
+    const std::size_t first = vertices_.size();
+    const GlVertex corners[4] = {{float(box.xMin), float(box.yMin), uv[0], uv[1], color, {}},
+                                 {float(box.xMax), float(box.yMin), uv[2], uv[1], color, {}},
+                                 {float(box.xMax), float(box.yMax), uv[2], uv[3], color, {}},
+                                 {float(box.xMin), float(box.yMax), uv[0], uv[3], color, {}}};
+    for (int i : {0, 1, 2, 0, 2, 3})
+        vertices_.push_back(corners[i]);
+    if (!batches_.empty() && batches_.back().key == key)
+        batches_.back().count += 6;
+    else
+        batches_.push_back(Batch{key, first, 6});
+}
+
+void GlesRenderer::build(bool advanceVideo) {
+    vertices_.clear();
+    batches_.clear();
+    struct Mask {
+        Affine toMask; // screen pixels -> 0 .. 1 of the mask
+        unsigned texture;
+    };
+    std::vector<Mask> masks;
+    std::size_t depth = 0; // of the masks around, those too deep too
+    Affine transforms[kMaxMaskDepth];
+    const std::vector<Command>& commands = list_.commands();
+    for (const Command& c : commands) {
+        switch (c.op) {
+        case Op::MaskBegin: {
+            ++depth;
+            if (depth > std::size_t(kMaxMaskDepth)) {
+                if (!tooDeepSaid_)
+                    std::fprintf(stderr, "gles: masks nested deeper than %d: the deeper ones are left out\n",
+                                 kMaxMaskDepth);
+                tooDeepSaid_ = true;
+                break;
+            }
+            const unsigned t = maskTexture(*c.bitmap);
+            masks.push_back(Mask{Affine::scale(1.0 / c.bitmap->width(), 1.0 / c.bitmap->height()) *
+                                     c.maskToPixels.inverse(),
+                                 t ? t : white_});
+            break;
+        }
+        case Op::MaskEnd:
+            if (depth <= std::size_t(kMaxMaskDepth)) masks.pop_back();
+            --depth;
+            break;
+        case Op::Quad: {
+            Key key;
+            key.masks = int(masks.size());
+            for (std::size_t m = 0; m < masks.size(); ++m) {
+                key.maskTextures[m] = masks[m].texture;
+                transforms[m] = masks[m].toMask;
+            }
+            const Color8 color = list_.vertices()[c.vertex].color;
+            switch (c.fill) {
+            case Fill::Color:
+                key.texture = white_;
+                key.blend = color.a < 255 || !masks.empty();
+                break;
+            case Fill::Picture: {
+                bool opaque = false;
+                key.texture = colorTexture(*c.bitmap, opaque);
+                // Opaque pictures at full alpha need no blending: no read of the target.
+                key.blend = !(opaque && color.a == 255) || !masks.empty();
+                break;
+            }
+            case Fill::Gradient:
+                key.texture = gradientTexture(c.gradient, c.width, c.height);
+                break;
+            }
+            if (key.texture) emit(key, c.vertex, c.corners, transforms, key.masks);
+            break;
+        }
+        case Op::Video: {
+            // Black bars where the picture's proportions differ from the box's; drawn opaque.
+            Key key;
+            key.texture = white_;
+            key.blend = false;
+            const float whole[4] = {0, 0, 1, 1};
+            emitBox(key, c.videoBox, whole, Color8{0, 0, 0, 255});
+            if (!videoPainter_ || !videoPainter_(video_, advanceVideo)) break;
+            if (video_.width() <= 0 || video_.height() <= 0) break;
+            const Bounds& box = c.videoBox;
+            const double s = std::min(box.width() / video_.width(), box.height() / video_.height());
+            const double w = video_.width() * s, h = video_.height() * s;
+            const double x = box.xMin + (box.width() - w) / 2, y = box.yMin + (box.height() - h) / 2;
+            key.texture = video_.name();
+            emitBox(key, Bounds{x, y, x + w, y + h}, whole, Color8{255, 255, 255, 255});
+            break;
+        }
+        }
+    }
+}
+
+// [SECTION] Running them
+
+void GlesRenderer::run(unsigned framebuffer, bool advanceVideo) {
+    stats_ = DrawStats{};
+    build(advanceVideo);
+    const int w = list_.width(), h = list_.height();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, w, h);
+    if (list_.hidden().screenCleared) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ++stats_.clears;
+    }
+    if (batches_.empty()) return;
+    glBindVertexArray(vertexArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    const std::size_t bytes = vertices_.size() * sizeof(GlVertex);
+    if (bytes > bufferBytes_) {
+        bufferBytes_ = std::max(bytes, bufferBytes_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bufferBytes_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices_.data());
+
+    int program = -1;
+    unsigned bound[1 + kMaxMaskDepth] = {};
+    int blend = -1;
+    for (const Batch& b : batches_) {
+        if (b.key.masks != program) {
+            program = b.key.masks;
+            glUseProgram(programs_[program]);
+            glUniform2f(screenUniform_[program], 2.0f / float(w), 2.0f / float(h));
+        }
+        const unsigned wanted[1 + kMaxMaskDepth] = {b.key.texture, b.key.maskTextures[0],
+                                                    b.key.maskTextures[1], b.key.maskTextures[2]};
+        for (int unit = 0; unit <= b.key.masks; ++unit) {
+            if (bound[unit] == wanted[unit]) continue;
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, wanted[unit]);
+            bound[unit] = wanted[unit];
+        }
+        if (int(b.key.blend) != blend) {
+            blend = b.key.blend;
+            if (blend)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
+        }
+        glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
+        ++stats_.draws;
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlesRenderer::draw(const Group& stage, const VideoView& video, const ScreenMetrics& m) {
+    if (!ready()) return;
+    list_.readyHiddenPictures([this](const Bitmap& bitmap) {
+        bool opaque = false;
+        colorTexture(bitmap, opaque);
+    });
+    list_.record(stage, video, m, true);
+    run(0, true);
+}
+
+// [SECTION] Capture
+
+std::shared_ptr<Bitmap> GlesRenderer::capture(int width, int height) {
+    const int w = list_.width(), h = list_.height();
+    if (!list_.recorded() || w <= 0 || h <= 0 || !ready()) {
+        std::vector<std::uint8_t> black(std::size_t(std::max(width, 1)) * std::max(height, 1) * 4, 0);
+        for (std::size_t i = 3; i < black.size(); i += 4)
+            black[i] = 255;
+        return std::make_shared<Bitmap>(std::max(width, 1), std::max(height, 1), std::move(black));
+    }
+    // The list again, into a framebuffer of its own: the frame that was shown, whatever the back
+    // buffer holds after the swap.
+    GLuint framebuffer = 0, color = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    const DrawStats shown = stats_;
+    run(framebuffer, false);
+    stats_ = shown;
+    std::vector<std::uint8_t> rows(std::size_t(w) * h * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &color);
+    // GL's rows go up from the bottom.
+    std::vector<std::uint8_t> px(rows.size());
+    const std::size_t stride = std::size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&px[std::size_t(y) * stride], &rows[std::size_t(h - 1 - y) * stride], stride);
+    for (std::size_t i = 3; i < px.size(); i += 4)
+        px[i] = 255; // the screen is opaque
+    return std::make_shared<Bitmap>(w, h, std::move(px));
+}
+
+} // namespace engine::render

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the GL ES runner does that the pixels alone do not show: quads of one texture share a draw
+// and a picture of another texture between them splits it without changing the order of what
+// overlaps, masks nested as deep as the shader takes them apply in the same pass, and the frame
+// is cleared once (not under a cover that holds the screen).
+#include "sdl_window.h"
+
+#include "engine/display.h"
+#include "engine/sdl/gles_window.h"
+#include "engine/sim/sim_backend.h"
+#include "engine/trace.h"
+#include "engine/video.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+using namespace sdl_testing;
+
+namespace {
+
+const Color kGrey{0.25f, 0.25f, 0.25f, 1};
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kYellow{1, 1, 0, 1};
+const Color kWhite{1, 1, 1, 1}, kBlack{0, 0, 0, 1};
+
+template <class T> std::shared_ptr<T> at(std::shared_ptr<T> o, double x, double y) {
+    o->x = x;
+    o->y = y;
+    return o;
+}
+
+// A hidden window of the test's own with a GL ES 3 context on it.
+class GlesTestWindow {
+public:
+    GlesTestWindow() {
+        sdl::GlesWindow::requestContext();
+        window_ = SDL_CreateWindow("gles", 0, 0, 960, 640, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        if (window_) gl = sdl::GlesWindow::open(window_, false, why);
+        sdl::GlesWindow::reset();
+        if (gl) {
+            int w = 0, h = 0;
+            gl->drawableSize(w, h);
+            metrics = ScreenMetrics::fit(w, h, kTestApp.content);
+        }
+    }
+    ~GlesTestWindow() {
+        gl.reset();
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    GlesTestWindow(const GlesTestWindow&) = delete;
+    GlesTestWindow& operator=(const GlesTestWindow&) = delete;
+
+    Rgb draw(const Group& stage, double x, double y) {
+        gl->draw(stage, video, metrics);
+        shot = gl->capture(metrics.pixelWidth, metrics.pixelHeight);
+        gl->present();
+        return pixel(x, y);
+    }
+    Rgb pixel(double x, double y) const { return pixelAt(*shot, metrics, x, y); }
+
+    std::unique_ptr<sdl::GlesWindow> gl;
+    std::string why;
+    ScreenMetrics metrics;
+    SimBackend sim;
+    Assets assets{"."};
+    Trace trace;
+    VideoView video{sim.videoDevice(), assets, trace};
+    std::shared_ptr<Bitmap> shot;
+
+private:
+    SDL_Window* window_ = nullptr;
+};
+
+#define GLES_WINDOW(var)                                                                                     \
+    GlesTestWindow var;                                                                                      \
+    SDL_TEST_REQUIRE(var.gl, "no GL ES 3 context could be had (" << var.why << ")")
+
+std::shared_ptr<Group> greyStage() {
+    auto stage = Group::create();
+    auto ground = at(Rect::create(480, 320), 240, 160);
+    ground->fill = kGrey;
+    stage->insert(ground);
+    return stage;
+}
+
+// Two frames of one sheet: red and yellow, each with a transparent corner so that neither is a
+// cover that would hide what lies under it.
+SheetPtr twoFrames() {
+    auto sheet = std::make_shared<ImageSheet>();
+    sheet->contentWidth = 64;
+    sheet->contentHeight = 32;
+    sheet->bitmap = makeBitmap(64, 32, [](int x, int y) {
+        if (x % 32 < 2 && y < 2) return Color{0, 0, 0, 0};
+        return x < 32 ? kRed : kYellow;
+    });
+    sheet->frames = {SheetFrame{0, 0, 32, 32}, SheetFrame{32, 0, 32, 32}};
+    return sheet;
+}
+
+TEST(GlesBatches, QuadsOfOneTextureShareADrawAndAnotherTextureSplitsItInOrder) {
+    struct Case {
+        const char* what;
+        bool blueBetween; // a picture of another texture between the second and the third frame
+        int draws;        // the background, then the pictures
+        Color overlap;    // where the second frame and the third (and the blue one) overlap
+    };
+    const Case cases[] = {
+        {"one texture", false, 2, kRed},
+        {"another texture in the middle", true, 4, kRed},
+    };
+    GLES_WINDOW(own);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stage = greyStage();
+        const SheetPtr sheet = twoFrames();
+        stage->insert(at(Image::create(sheet, 1), 100, 160));
+        stage->insert(at(Image::create(sheet, 2), 120, 160)); // over the first's right part
+        if (c.blueBetween) stage->insert(at(Image::create(solid(8, 8, kBlue), 32, 32), 140, 160));
+        stage->insert(at(Image::create(sheet, 1), 150, 160)); // over the second and the blue one
+        own.draw(*stage, 0, 0);
+        EXPECT_EQ(own.gl->lastFrame().draws, c.draws);
+        EXPECT_EQ(own.gl->lastFrame().clears, 1);
+        EXPECT_TRUE(near(own.pixel(110, 160), rgb(kYellow))) << "the second frame over the first";
+        EXPECT_TRUE(near(own.pixel(140, 160), rgb(c.overlap))) << "the third frame over what lies below";
+        if (c.blueBetween) {
+            EXPECT_TRUE(near(own.pixel(130, 160), rgb(kBlue))) << "the blue picture over the second frame";
+        }
+    }
+}
+
+// Masks nested three deep, each showing one part of its box, over one picture: it shows only
+// where every mask shows, and everything is drawn straight to the screen, one draw per mask state.
+TEST(GlesMasks, ThreeNestedMasksApplyInOnePass) {
+    GLES_WINDOW(own);
+    auto stage = greyStage();
+    auto outer = at(Group::create(), 240, 160);
+    outer->mask = makeBitmap(80, 80, [](int x, int) { return x < 40 ? kWhite : kBlack; }); // left half
+    auto middle = Group::create();
+    middle->mask = makeBitmap(80, 80, [](int, int y) { return y < 40 ? kWhite : kBlack; }); // top half
+    auto picture = Image::create(solid(80, 80, kGreen), 80, 80);
+    // The top-left quarter of the picture but one 10-point strip at its left.
+    picture->mask = makeBitmap(80, 80, [](int x, int) { return x >= 10 ? kWhite : kBlack; });
+    middle->insert(picture);
+    outer->insert(middle);
+    stage->insert(outer);
+    own.draw(*stage, 0, 0);
+    struct Probe {
+        const char* what;
+        double x, y;
+        Color color;
+    };
+    const Probe probes[] = {
+        {"all three show", 225, 145, kGreen},      {"the innermost hides", 205, 145, kGrey},
+        {"the middle one hides", 225, 175, kGrey}, {"the outer one hides", 255, 145, kGrey},
+        {"outside every mask", 300, 160, kGrey},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(own.pixel(p.x, p.y), rgb(p.color))) << p.what;
+    EXPECT_EQ(own.gl->lastFrame().draws, 2) << "the background, then the masked picture";
+}
+
+} // namespace
