@@ -58,7 +58,7 @@ async function main() {
         });
         await page.setViewport({width: 1136, height: 640, deviceScaleFactor: 1});
         opened = Date.now();
-        await page.goto(server.url + harness.queryOf({language, headless: true}), {timeout: harness.NEVER_MS});
+        await page.goto(server.url + harness.queryOf({language}), {timeout: harness.NEVER_MS});
         await page.waitForFunction(() => typeof Module !== 'undefined' && Module.lazyPack, {timeout: harness.NEVER_MS});
         await page.evaluate((lines) => window.nobbelo.send(lines.join('\n') + '\ndump\n'), WALK);
         await Promise.race([over, page.waitForFunction(() => window.nobbelo.exitCode !== null, {timeout: harness.NEVER_MS})]);
