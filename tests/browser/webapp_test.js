@@ -5,7 +5,8 @@
 //   webapp_test.js installable SITE          Chromium finds nothing that stops an install
 //   webapp_test.js visit SITE PROFILE        a first visit in Danish, kept in the profile: ends
 //                                            when the worker's cache holds the app and every pack
-//                                            file the run may open, and prints the site's address
+//                                            file the run may open, then checks a video's ranges
+//                                            with the server gone, and prints the site's address
 //   webapp_test.js update SITE_A SITE_B FILE a visit on build A, then B served in its place: a
 //                                            start runs wholly on A while B installs, the next one
 //                                            wholly on B (its page, its FILE of the pack), and
@@ -35,11 +36,11 @@ async function serve(site, port = 0) {
         });
         server.once('exit', (code) => reject(new Error('the server ended: ' + code)));
     });
-    const stop = () =>
-        new Promise((done) => {
-            server.once('exit', done);
-            server.kill();
-        });
+    const exited = new Promise((done) => server.once('exit', done));
+    const stop = () => {
+        server.kill(); // once it has ended, nothing
+        return exited;
+    };
     return {url, port: Number(new URL(url).port), stop};
 }
 
@@ -89,6 +90,25 @@ async function installable(site) {
     }
 }
 
+// A video element's ranges of a song's video, answered by the worker from its cache: each the
+// same bytes as that piece of the whole file.
+async function videoRanges(page, site) {
+    const index = JSON.parse(fs.readFileSync(path.join(site, 'assets', 'index.json'), 'utf8'));
+    const video = Object.keys(index.files).find((p) => p.endsWith('.mp4') && p.split('/')[0].endsWith('_dk'));
+    const bytes = fs.readFileSync(path.join(site, 'assets', video));
+    const url = 'assets/' + video + '?v=' + index.files[video].hash;
+    for (const [range, first, last] of [['bytes=0-', 0, bytes.length - 1], ['bytes=100-1099', 100, 1099],
+                                         ['bytes=-500', bytes.length - 500, bytes.length - 1]]) {
+        const got = await page.evaluate(async (u, r) => {
+            const answer = await fetch(u, {headers: {Range: r}});
+            return {status: answer.status, range: answer.headers.get('Content-Range'),
+                    body: Array.from(new Uint8Array(await answer.arrayBuffer()))};
+        }, url, range);
+        assert.deepStrictEqual([got.status, got.range], [206, 'bytes ' + first + '-' + last + '/' + bytes.length], range);
+        assert.ok(Buffer.from(got.body).equals(bytes.subarray(first, last + 1)), range + ': other bytes');
+    }
+}
+
 async function visit(site, profile) {
     const server = await serve(site);
     const browser = await harness.launchBrowser({profile});
@@ -96,6 +116,8 @@ async function visit(site, profile) {
     try {
         const page = await open(browser, server.url, failures);
         await kept(page);
+        await server.stop(); // what follows comes from the cache alone
+        await videoRanges(page, site);
         assert.deepStrictEqual(failures, []);
         process.stdout.write(server.url + '\n');
     } finally {
