@@ -7,7 +7,7 @@ WEB_BUILD ?= build-web
 CMAKE_FLAGS ?=
 RUN_ARGS ?=
 
-.PHONY: deps build assets web test-browser run test test-gcc test-fast sanitized test-asan test-tsan fuzz fuzz-long soak bench bench-peer format format-check clean
+.PHONY: deps build assets web serve test-browser run test test-gcc test-fast sanitized test-asan test-tsan fuzz fuzz-long soak bench bench-peer format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,10 +22,17 @@ assets: build
 	cmake --build $(BUILD) --target assets
 
 # The app for WebAssembly (Debian's emscripten): headless under node, $(WEB_BUILD)/nobbelo runs as
-# the native binary does, and the web page, the static site $(WEB_BUILD)/site/ (with the pack when
-# `make assets` has made it). Warnings are errors; ccache is used when there is one.
-web: deps
-	JOBS=$(JOBS) scripts/build-web.sh $(WEB_BUILD)
+# the native binary does, and the installable web app, the static site $(WEB_BUILD)/site/ with
+# its pack (whose index the native app learns). Warnings are errors; ccache is used when there is one.
+web: assets
+	NATIVE_BUILD=$(BUILD) JOBS=$(JOBS) scripts/build-web.sh $(WEB_BUILD)
+
+# The web app for a tablet on the same network: `make serve SERVE_BIND=0.0.0.0` (or this
+# machine's address) to be reached from elsewhere; loopback by default.
+SERVE_BIND ?= 127.0.0.1
+SERVE_PORT ?= 8000
+serve: web
+	scripts/serve-web.py --bind $(SERVE_BIND) --port $(SERVE_PORT) $(WEB_BUILD)/site
 
 # The web page's tests alone (label browser; `make test` runs them among the rest).
 test-browser: assets web
@@ -137,6 +144,7 @@ bench: assets web
 	done
 	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
 	scripts/with-display.sh bench/page_bench.js $(BUILD)/app/nobbelo $(WEB_BUILD)/site
+	node bench/webapp_bench.js $(WEB_BUILD)/site
 
 # Our figures beside the peer engine's (Debian's love) on the same work, with their ratios: the
 # busy scene of bench/busy_scene.json built by both, the app's start, memory and tap-to-sound (see

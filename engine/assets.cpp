@@ -6,13 +6,18 @@
 namespace engine {
 
 std::string Assets::resolve(const std::string& path) const {
+    if (opened_) opened_(path);
+    return locate(path);
+}
+
+std::string Assets::locate(const std::string& path) const {
     if (root_.empty()) return path;
     return (std::filesystem::path(root_) / path).string();
 }
 
 bool Assets::exists(const std::string& path) const {
     std::error_code ec;
-    return std::filesystem::is_regular_file(resolve(path), ec);
+    return std::filesystem::is_regular_file(locate(path), ec);
 }
 
 std::string Assets::suffix(int factor) {

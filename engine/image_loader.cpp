@@ -131,9 +131,10 @@ std::shared_ptr<const Bitmap> ImageLoader::loadFile(std::span<const std::string>
         faults_->report(file, header.fault, header.declared);
         return nullptr;
     }
+    // The first file is the one opened; the others are fallbacks, opened only when it fails.
     std::vector<FilePixels::File> sources;
     for (const std::string& f : files)
-        sources.push_back({f, assets_.resolve(f)});
+        sources.push_back({f, assets_.locate(f)});
     auto bitmap = std::make_shared<Bitmap>(std::make_unique<FilePixels>(std::move(sources), faults_),
                                            header.declared->width, header.declared->height);
     bitmap->path = reportAs;

@@ -117,6 +117,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             o.fixedClock = true;
         else if (a == "--simulator")
             o.simulator = true;
+        else if (a == "--trace-files")
+            o.traceFiles = true;
         else if (a == "--touch")
             o.touchDevice = true;
         else if (a == "--no-touch")
@@ -183,6 +185,7 @@ std::string usage(const std::string& program, const std::string& appOptions) {
            "  --documents DIR       folder of the settings file (default: the user's data folder)\n"
            "  --script FILE         scripted input ('-' for standard input, line by line)\n"
            "  --trace FILE          write the trace as JSON Lines ('-' for standard output)\n"
+           "  --trace-files         the trace also names every file of the pack the app opens\n"
            "  --screenshot-dir DIR  where the script's screenshots go (default: screenshots)\n"
            "  --frame-times FILE    window: a line per presented frame: its number, the monotonic clock\n"
            "                        in ns and the picture quads drawn (for measuring the app)\n"

@@ -26,6 +26,7 @@ struct Options {
     std::string documentsDir;
     std::string scriptFile;
     std::string traceFile;
+    bool traceFiles = false; // the trace also names every file of the pack the app opens
     std::string screenshotDir = "screenshots";
     std::string frameTimesFile; // window: one line per presented frame, for outside measurements
     bool help = false;

@@ -67,6 +67,7 @@ std::optional<RuntimeConfig> runtimeConfigFor(const Options& options, const AppI
     c.durationMs = options.durationMs;
     c.stopOnProgrammingError = options.headless;
     c.kiosk = options.kiosk;
+    c.traceFiles = options.traceFiles;
     return c;
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/drawn_tree.h"
 #include "engine/errors.h"
+#include "engine/platform_pack.h"
 #include "engine/platform_process.h"
 #include "engine/tween_group.h"
 
@@ -40,6 +41,9 @@ Runtime::Runtime(std::unique_ptr<Backend> backend, RuntimeConfig config, Trace& 
     sceneLayer_->name = "scenes";
     stage_->insert(sceneLayer_);
     images_.setVariantFactor(variantFactor(backend_->screen().contentScale()));
+    scenes_.setReadiness(pack::sceneReady);
+    if (config_.traceFiles)
+        assets_.watch([this](const std::string& path) { trace_.write("file", {{"path", path}}); });
     lastFrame_ = now();
 }
 
@@ -287,6 +291,8 @@ void Runtime::step() {
     video_.update(t);
     audio_.deliverCompletions();
     video_.deliverEnd();
+    // A change that waited for its scene's files, before the input meant for the screen it brings.
+    scenes_.resumeWaiting();
 
     std::vector<InputEvent> input;
     input.swap(pending_);

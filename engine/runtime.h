@@ -45,6 +45,8 @@ struct RuntimeConfig {
     // A kiosk: a back key nobody answers leaves the app running, and so does a close request
     // nobody answers (the app answers it with whatever must come before the end).
     bool kiosk = false;
+    // The trace names every file of the pack the app opens (what a page must fetch first).
+    bool traceFiles = false;
 };
 
 class Runtime {

@@ -15,9 +15,29 @@ std::string SceneManager::currentName() const {
 }
 
 void SceneManager::gotoScene(const std::string& name, const SceneOptions& options) {
-    auto factory = factories_.find(name);
-    if (factory == factories_.end()) throw ProgrammingError("no scene named " + name);
+    if (!factories_.contains(name)) throw ProgrammingError("no scene named " + name);
+    waiting_.reset();                                // the latest change is the one the child asked for
     if (current_ && current_->name_ == name) return; // already on screen
+    if (ready_ && !ready_(name)) {
+        waiting_ = Change{name, options};
+        return;
+    }
+    change(name, options);
+}
+
+void SceneManager::resumeWaiting() {
+    if (!waiting_ || (ready_ && !ready_(waiting_->name))) return;
+    const Change next = std::move(*waiting_);
+    waiting_.reset();
+    change(next.name, next.options);
+}
+
+std::string SceneManager::waitingFor() const {
+    return waiting_ ? waiting_->name : std::string();
+}
+
+void SceneManager::change(const std::string& name, const SceneOptions& options) {
+    auto factory = factories_.find(name);
 
     std::shared_ptr<Scene> next;
     if (auto it = instances_.find(name); it != instances_.end()) {
@@ -89,6 +109,7 @@ void SceneManager::clear() {
         destroyInstance(scene);
     instances_.clear();
     factories_.clear();
+    waiting_.reset();
     collectGarbage();
 }
 

@@ -5,6 +5,10 @@
 //
 // A left scene's C++ object and view are kept until the end of the frame, so that a handler of
 // that scene which started the change can still return safely.
+//
+// A change may have to wait for its scene's files (a page whose pack comes over the network): the
+// readiness says whether they are at hand; until it does, the screen stays as it is and the change
+// is tried again each frame (`resumeWaiting`). A later change takes the place of a waiting one.
 #pragma once
 #include "engine/display.h"
 #include "engine/json.h"
@@ -12,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,8 @@ struct SceneOptions {
 class SceneManager {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
+    // Whether the named scene's files are at hand, so that it can be built now.
+    using Readiness = std::function<bool(const std::string& scene)>;
 
     SceneManager(Group& layer, Trace& trace) : layer_(layer), trace_(trace) {}
 
@@ -61,6 +68,12 @@ public:
     // Destroys every instance that is not on screen.
     void removeHidden();
     void setRecycleOnSceneChange(bool on) { recycle_ = on; }
+    // Without one, every scene is ready at once.
+    void setReadiness(Readiness ready) { ready_ = std::move(ready); }
+    // Makes the waiting change once its scene is ready (once a frame, before the input).
+    void resumeWaiting();
+    // The scene a change waits for, or "".
+    std::string waitingFor() const;
 
     std::string currentName() const;
     std::string previousName() const { return previous_; }
@@ -74,6 +87,11 @@ public:
     void clear();
 
 private:
+    struct Change {
+        std::string name;
+        SceneOptions options;
+    };
+    void change(const std::string& name, const SceneOptions& options);
     void destroyInstance(std::shared_ptr<Scene> scene);
 
     Group& layer_;
@@ -83,6 +101,8 @@ private:
     std::shared_ptr<Scene> current_;
     std::string previous_;
     bool recycle_ = false;
+    Readiness ready_;
+    std::optional<Change> waiting_;
     std::vector<std::shared_ptr<Scene>> graveyard_;
     std::vector<std::shared_ptr<Group>> viewGraveyard_;
 };

@@ -106,8 +106,12 @@ class Fingers {
 async function main() {
     const options = pageOptions(process.argv.slice(2));
     const site = process.env.NOBBELO_SITE || path.join(__dirname, '..', '..', 'build-web', 'site');
-    const server = await harness.serveSite(site);
-    const browser = await harness.launchBrowser();
+    // NOBBELO_PAGE_URL: a page served elsewhere (or by its service worker alone, offline), in the
+    // browser profile NOBBELO_PAGE_PROFILE.
+    const server = process.env.NOBBELO_PAGE_URL
+        ? {url: process.env.NOBBELO_PAGE_URL, close: async () => {}}
+        : await harness.serveSite(site);
+    const browser = await harness.launchBrowser({profile: process.env.NOBBELO_PAGE_PROFILE || undefined});
     let finish;
     const ended = new Promise((resolve) => (finish = resolve));
     const page = await harness.openPage(browser, server.url, options, {

@@ -123,6 +123,24 @@ TEST(HeadlessRun, ATourOfTheAppFindsEveryPictureAndSound) {
     }
 }
 
+// Asked for, the trace names each file of the pack the app opens, by its own path, so that a
+// page can learn what each screen needs; otherwise it names none.
+TEST(HeadlessRun, TheTraceNamesThePackFilesOnlyWhenAsked) {
+    for (const bool asked : {false, true}) {
+        AppRun r = runApp(std::string("--assets " NOBBELO_FIXTURES) + (asked ? " --trace-files" : ""),
+                          "wait 100\nquit\n");
+        EXPECT_EQ(r.exitCode, 0) << r.other;
+        std::vector<std::string> files;
+        for (const auto& j : r.trace)
+            if (j["ev"] == "file") files.push_back(j["path"]);
+        EXPECT_EQ(!files.empty(), asked);
+        for (const std::string& path : files)
+            EXPECT_TRUE(path.starts_with("images/") || path.starts_with("images_") ||
+                        path.starts_with("sounds"))
+                << path;
+    }
+}
+
 // The run ends at its duration, neither before nor after: a system event scripted shortly before
 // the end is on the trace, and one scripted after it would be stamped later than the last stamp.
 TEST(HeadlessRun, StopsAtItsDuration) {

@@ -2,6 +2,7 @@
 // The loop: programming errors that reach the top, durations, quitting; pictures and their
 // variants, whole or damaged, and their pixels decoded only when wanted.
 #include "engine/errors.h"
+#include "engine/image_loader.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -242,6 +243,30 @@ TEST(Pictures, ThoseBeyondTheLimitsAreRefusedFromTheirHeaderAndReportedOnce) {
             EXPECT_EQ(lines[0]["width"], c.width);
             EXPECT_EQ(lines[0]["height"], c.height);
         }
+    }
+}
+
+// What a page must fetch for a picture is what is opened: the variant that fits, not the files
+// below it that are kept only as fallbacks, even once its pixels are decoded.
+TEST(Pictures, OnlyTheFileOpenedIsToldAsOpened) {
+    struct Case {
+        int factor;
+        const char* opened;
+    } cases[] = {{1, "images/a.png"}, {2, "images/a@2.png"}, {4, "images/a@2.png"}};
+    testing_support::TempDir dir;
+    writePicture(dir.path() / "images/a.png", 4, Damage::None);
+    writePicture(dir.path() / "images/a@2.png", 8, Damage::None);
+    for (const Case& c : cases) {
+        Assets assets(dir.path().string());
+        std::vector<std::string> opened;
+        assets.watch([&](const std::string& path) { opened.push_back(path); });
+        Trace trace;
+        ImageLoader loader(assets, trace);
+        loader.setVariantFactor(c.factor);
+        auto bitmap = loader.fitting("images/a.png");
+        ASSERT_TRUE(bitmap);
+        EXPECT_GT(bitmap->maskValue(0, 0), 0); // decoded
+        EXPECT_EQ(opened, std::vector<std::string>{c.opened}) << "factor " << c.factor;
     }
 }
 

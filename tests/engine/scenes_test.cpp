@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The scene manager: event order, recycling, changes started from inside a scene's handlers.
+// The scene manager: event order, recycling, changes started from inside a scene's handlers,
+// changes that wait for their scene's files.
 #include "engine/errors.h"
 #include "tests/support/sim_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
 
 using namespace engine;
 using testing_support::SimRuntime;
@@ -101,4 +105,71 @@ TEST(Scenes, AHandlerMayLeaveItsOwnScene) {
     sim.tap(240, 160);
     EXPECT_EQ(touches, 1);
     EXPECT_EQ(sim->scenes().currentName(), "other");
+}
+
+namespace {
+// A runtime with scenes "a", "b" and "c", whose files are in when the test says so.
+struct WaitingForFiles {
+    std::vector<std::string> log; // outlives the runtime, which frees the scenes last
+    std::set<std::string> arrived{"a", "c"};
+    SimRuntime sim;
+
+    WaitingForFiles() {
+        for (const char* name : {"a", "b", "c"})
+            sim->scenes().registerScene(name, [this, name] {
+                return std::make_unique<Recording>(std::string(1, char(std::toupper(*name))), log);
+            });
+        sim->scenes().setRecycleOnSceneChange(true);
+        sim->scenes().setReadiness([this](const std::string& scene) { return arrived.contains(scene); });
+        sim->scenes().gotoScene("a");
+        log.clear();
+    }
+    std::vector<std::string> scenesShown() {
+        std::vector<std::string> names;
+        for (const auto& line : sim.trace("scene"))
+            names.push_back(line["name"]);
+        return names;
+    }
+};
+} // namespace
+
+TEST(Scenes, AChangeWaitsForItsSceneFilesWithTheScreenAsItWas) {
+    WaitingForFiles w;
+    SceneOptions o;
+    o.params = {{"level", 2}};
+    w.sim->scenes().gotoScene("b", o);
+    for (int frame = 0; frame < 10; ++frame)
+        w.sim->step();
+    EXPECT_TRUE(w.log.empty()); // nothing built, nothing left
+    EXPECT_EQ(w.sim->scenes().currentName(), "a");
+    EXPECT_EQ(w.sim->scenes().waitingFor(), "b");
+
+    w.arrived.insert("b");
+    w.sim->step(); // the next frame makes the change, with the options it was asked with
+    EXPECT_EQ(w.log, (std::vector<std::string>{"B create {\"level\":2}", "A hide will", "B show will",
+                                               "A hide did", "B show did", "A destroy", "A freed"}));
+    EXPECT_EQ(w.sim->scenes().waitingFor(), "");
+    w.sim->step();
+    EXPECT_EQ(w.scenesShown(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Scenes, ALaterChangeTakesThePlaceOfAWaitingOne) {
+    struct Case {
+        const char* then; // asked for while "b" waits
+        const char* shown;
+    };
+    for (const Case& c : {Case{"c", "c"}, Case{"a", "a"}}) {
+        SCOPED_TRACE(c.then);
+        WaitingForFiles w;
+        w.sim->scenes().gotoScene("b");
+        w.sim->step();
+        w.sim->scenes().gotoScene(c.then);
+        w.arrived.insert("b");
+        for (int frame = 0; frame < 3; ++frame)
+            w.sim->step();
+        EXPECT_EQ(w.sim->scenes().currentName(), c.shown);
+        EXPECT_EQ(w.sim->scenes().waitingFor(), "");
+        for (const std::string& line : w.log)
+            EXPECT_EQ(line.find("B "), std::string::npos) << line; // "b" is never built
+    }
 }

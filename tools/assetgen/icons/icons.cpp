@@ -9,7 +9,7 @@
 namespace assetgen {
 
 const std::vector<int>& iconSizes() {
-    static const std::vector<int> sizes{48, 64, 128, 256, 512};
+    static const std::vector<int> sizes{48, 64, 128, 192, 256, 512};
     return sizes;
 }
 

@@ -8,7 +8,8 @@
 
 namespace assetgen {
 
-// Pixel sizes, smallest first: 48 (the launcher's list) to 512 (the software centre).
+// Pixel sizes, smallest first: 48 (the launcher's list) to 512 (the software centre); 192 and 512
+// are also the web app's, as a browser asks for them to install it.
 const std::vector<int>& iconSizes();
 
 // Writes <outDir>/<n>x<n>/apps/<name>.png for every size; throws when a file cannot be written.

@@ -1,0 +1,206 @@
+#!/usr/bin/env node
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The installable web app in headless Chromium, on the project's own server (scripts/serve-web.py):
+//
+//   webapp_test.js installable SITE          Chromium finds nothing that stops an install
+//   webapp_test.js visit SITE PROFILE        a first visit in Danish, kept in the profile: ends
+//                                            when the worker's cache holds the app and every pack
+//                                            file the run may open, then checks a video's ranges
+//                                            with the server gone, and prints the site's address
+//   webapp_test.js update SITE_A SITE_B FILE a visit on build A, then B served in its place: a
+//                                            start runs wholly on A while B installs, the next one
+//                                            wholly on B (its page, its FILE of the pack), and
+//                                            A's cache is gone
+//
+// Nothing is timed: each step waits for what it needs (NEVER_MS only ends a run that hangs).
+'use strict';
+
+const assert = require('assert');
+const {spawn} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const harness = require('./harness');
+
+const SERVE = path.join(__dirname, '..', '..', 'scripts', 'serve-web.py');
+const OPTIONS = {language: 'dk', headless: true};
+
+// The site on the project's server, at `port` (0: the system's choice).
+async function serve(site, port = 0) {
+    const server = spawn('python3', [SERVE, '--port', String(port), site], {stdio: ['ignore', 'pipe', 'ignore']});
+    const url = await new Promise((resolve, reject) => {
+        server.stdout.once('data', (d) => {
+            const m = String(d).match(/http:\/\/[\d.]+:\d+\//);
+            if (m) resolve(m[0]);
+            else reject(new Error('the server said: ' + d));
+        });
+        server.once('exit', (code) => reject(new Error('the server ended: ' + code)));
+    });
+    const exited = new Promise((done) => server.once('exit', done));
+    const stop = () => {
+        server.kill(); // once it has ended, nothing
+        return exited;
+    };
+    return {url, port: Number(new URL(url).port), stop};
+}
+
+async function waitFor(page, what, condition, ...args) {
+    await page.waitForFunction(condition, {timeout: harness.NEVER_MS, polling: 100}, ...args).catch((e) => {
+        throw new Error('never came: ' + what + ' (' + e.message + ')');
+    });
+}
+
+async function open(browser, url, failures) {
+    return harness.openPage(browser, url, OPTIONS, {onerror: (e) => failures.push(e.message)});
+}
+
+// The worker in charge and everything the run may open in its cache.
+async function kept(page) {
+    await waitFor(page, 'the service worker', () => navigator.serviceWorker.controller !== null);
+    await waitFor(page, 'the whole pack of the language', () => {
+        const s = Module.lazyPack.status();
+        return s.coming === 0 && s.have > 0;
+    });
+    await waitFor(page, 'every file in the cache', async () => {
+        const names = (await caches.keys()).filter((n) => n.startsWith('nobbelo-'));
+        if (names.length !== 1) return false;
+        const cache = await caches.open(names[0]);
+        const urls = new Set((await cache.keys()).map((r) => r.url));
+        const missing = Module.lazyPack.addresses().filter((u) => !urls.has(u));
+        return missing.length === 0;
+    });
+}
+
+async function installable(site) {
+    const server = await serve(site);
+    const browser = await harness.launchBrowser();
+    const failures = [];
+    try {
+        const page = await open(browser, server.url, failures);
+        await waitFor(page, 'the service worker', () => navigator.serviceWorker.controller !== null);
+        const client = await page.createCDPSession();
+        const {installabilityErrors} = await client.send('Page.getInstallabilityErrors');
+        assert.deepStrictEqual(installabilityErrors, []);
+        const manifest = await client.send('Page.getAppManifest');
+        assert.deepStrictEqual(manifest.errors, []);
+        assert.deepStrictEqual(failures, []);
+    } finally {
+        await browser.close();
+        await server.stop();
+    }
+}
+
+// A video element's ranges of a song's video, answered by the worker from its cache: each the
+// same bytes as that piece of the whole file.
+async function videoRanges(page, site) {
+    const index = JSON.parse(fs.readFileSync(path.join(site, 'assets', 'index.json'), 'utf8'));
+    const video = Object.keys(index.files).find((p) => p.endsWith('.mp4') && p.split('/')[0].endsWith('_dk'));
+    const bytes = fs.readFileSync(path.join(site, 'assets', video));
+    const url = 'assets/' + video + '?v=' + index.files[video].hash;
+    for (const [range, first, last] of [['bytes=0-', 0, bytes.length - 1], ['bytes=100-1099', 100, 1099],
+                                         ['bytes=-500', bytes.length - 500, bytes.length - 1]]) {
+        const got = await page.evaluate(async (u, r) => {
+            const answer = await fetch(u, {headers: {Range: r}});
+            return {status: answer.status, range: answer.headers.get('Content-Range'),
+                    body: Array.from(new Uint8Array(await answer.arrayBuffer()))};
+        }, url, range);
+        assert.deepStrictEqual([got.status, got.range], [206, 'bytes ' + first + '-' + last + '/' + bytes.length], range);
+        assert.ok(Buffer.from(got.body).equals(bytes.subarray(first, last + 1)), range + ': other bytes');
+    }
+}
+
+async function visit(site, profile) {
+    const server = await serve(site);
+    const browser = await harness.launchBrowser({profile});
+    const failures = [];
+    try {
+        const page = await open(browser, server.url, failures);
+        await kept(page);
+        await server.stop(); // what follows comes from the cache alone
+        await videoRanges(page, site);
+        assert.deepStrictEqual(failures, []);
+        process.stdout.write(server.url + '\n');
+    } finally {
+        await browser.close();
+        await server.stop();
+    }
+}
+
+// What the page runs on: its build (the worker's cache in charge) and the bytes of a pack file
+// as the program read them.
+async function runningBuild(page, file) {
+    await waitFor(page, 'the file ' + file, (f) => {
+        try {
+            return Module.FS.stat('/site/assets/' + f).size > 0;
+        } catch (e) {
+            return false;
+        }
+    }, file);
+    return page.evaluate(async (f) => {
+        const names = (await caches.keys()).filter((n) => n.startsWith('nobbelo-'));
+        return {
+            caches: names,
+            marker: document.documentElement.outerHTML.includes('the second build'),
+            size: Module.FS.stat('/site/assets/' + f).size,
+        };
+    }, file);
+}
+
+async function update(siteA, siteB, changedFile) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nobbelo-update-'));
+    const sizeA = fs.statSync(path.join(siteA, 'assets', changedFile)).size;
+    const sizeB = fs.statSync(path.join(siteB, 'assets', changedFile)).size;
+    assert.notStrictEqual(sizeA, sizeB);
+    let server = await serve(siteA);
+    const port = server.port; // one origin for both builds, as a host that is updated
+    let browser = await harness.launchBrowser({profile});
+    const failures = [];
+    try {
+        let page = await open(browser, server.url, failures);
+        await kept(page);
+        const a = await runningBuild(page, changedFile);
+        assert.deepStrictEqual([a.caches.length, a.marker, a.size], [1, false, sizeA]);
+        await browser.close();
+        await server.stop();
+
+        // B on the same address: the start after it is found runs on A still, wholly, while B
+        // installs beside it.
+        server = await serve(siteB, port);
+        browser = await harness.launchBrowser({profile});
+        page = await open(browser, server.url, failures);
+        const during = await runningBuild(page, changedFile);
+        assert.deepStrictEqual([during.marker, during.size], [false, sizeA]);
+        await waitFor(page, 'the new build installed', async () => {
+            const registration = await navigator.serviceWorker.getRegistration();
+            return Boolean(registration && registration.waiting);
+        });
+        await page.close();
+
+        // The next start takes B, before the app runs, and A's cache goes.
+        page = await open(browser, server.url, failures);
+        await waitFor(page, 'the second build in charge', () => document.documentElement.outerHTML.includes('the second build'));
+        const b = await runningBuild(page, changedFile);
+        await waitFor(page, 'the first build cache gone', async () => (await caches.keys()).length === 1);
+        const after = await runningBuild(page, changedFile);
+        assert.deepStrictEqual([b.marker, b.size, after.caches.length], [true, sizeB, 1]);
+        assert.notDeepStrictEqual(after.caches, a.caches);
+        assert.deepStrictEqual(failures, []);
+    } finally {
+        await browser.close();
+        await server.stop();
+        fs.rmSync(profile, {recursive: true, force: true});
+    }
+}
+
+async function main() {
+    const [mode, ...args] = process.argv.slice(2);
+    if (mode === 'installable') await installable(args[0]);
+    else if (mode === 'visit') await visit(args[0], args[1]);
+    else if (mode === 'update') await update(args[0], args[1], args[2]);
+    else throw new Error('usage: webapp_test.js installable|visit|update ...');
+}
+
+main().catch((error) => {
+    process.stderr.write('webapp_test: ' + (error && error.stack ? error.stack : error) + '\n');
+    process.exit(1);
+});
