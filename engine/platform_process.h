@@ -15,4 +15,18 @@ std::string executablePath();
 // allocator would keep it otherwise).
 void returnLargeBlocksWhenFreed();
 
+// Whether the leak checker runs at the end of this build's runs (AddressSanitizer): such a run
+// frees everything it made before it ends, so that only a leak is left for the checker to see.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLeakCheckedAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kLeakCheckedAtExit = true;
+#else
+inline constexpr bool kLeakCheckedAtExit = false;
+#endif
+#else
+inline constexpr bool kLeakCheckedAtExit = false;
+#endif
+
 } // namespace engine::process

@@ -10,6 +10,7 @@
 #include "engine/runtime.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -106,18 +107,32 @@ int launch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
+    const bool documentsOfItsOwn = runtimeConfig->removeDocumentsAtEnd;
     engine::Runtime rt(std::move(backend), std::move(*runtimeConfig), trace);
     if (script) rt.setScript(std::move(*script));
 
+    int code = 0;
     try {
         AppRoot app(rt, *config);
         std::optional<KioskCloseGuard> kiosk;
         if (kioskCode) kiosk.emplace(app.app(), std::move(*kioskCode));
-        return rt.run();
+        code = rt.run();
     } catch (const std::exception& e) { // a programming error during start-up
         rt.reportError(e.what());
-        return 70;
+        code = 70;
     }
+    // Once the app has closed, a window's run ends at once: its settings were written as they
+    // changed, and the trace and the standard streams are flushed here. The window, the driver's
+    // textures and threads and the sound output then go back with the process, where freeing them
+    // one by one (the driver's memory, the sound device's drain) held the last frame on screen for
+    // some 60 ms more. A run with a temporary documents folder removes it on the way out, and a
+    // leak-checked build frees everything for its checker.
+    if (!options->headless && !documentsOfItsOwn && !engine::process::kLeakCheckedAtExit) {
+        trace.close();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,21 @@ std::mutex& openMutex() {
 std::weak_ptr<SdlMixer>& openMixer() {
     static std::weak_ptr<SdlMixer> m;
     return m;
+}
+
+// The first try at the default device, under way on its own thread or done and not yet taken up.
+struct Opening {
+    std::thread thread;
+    bool ok = false;
+    std::string why;
+    ~Opening() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+std::unique_ptr<Opening>& pendingOpening() {
+    static std::unique_ptr<Opening> o;
+    return o;
 }
 
 void SDLCALL channelFinished(int channel) {
@@ -72,12 +88,29 @@ bool openDevice(std::string& error) {
 
 } // namespace
 
+void SdlMixer::openAhead() {
+    std::lock_guard lock(openMutex());
+    if (!openMixer().expired() || pendingOpening()) return;
+    auto opening = std::make_unique<Opening>();
+    Opening& o = *opening;
+    o.thread = std::thread([&o] { o.ok = openDevice(o.why); });
+    pendingOpening() = std::move(opening);
+}
+
 std::shared_ptr<SdlMixer> SdlMixer::acquire(std::string& error) {
     std::lock_guard lock(openMutex());
     if (auto open = openMixer().lock()) return open;
 
     std::string why;
-    if (!openDevice(why)) {
+    bool opened;
+    if (const std::unique_ptr<Opening> opening = std::move(pendingOpening())) {
+        opening->thread.join();
+        opened = opening->ok;
+        why = opening->why;
+    } else {
+        opened = openDevice(why);
+    }
+    if (!opened) {
         // No usable device: the dummy driver consumes samples at the real rate, so playbacks
         // still end after their duration and nothing else has to know.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);

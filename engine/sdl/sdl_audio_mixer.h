@@ -30,6 +30,12 @@ public:
     // Acquire and drop the last holder on one thread (the main thread): a reopen racing a close
     // would share SDL_mixer's process-wide state.
     static std::shared_ptr<SdlMixer> acquire(std::string& error);
+    // Begins opening the default device on a thread of its own, for the next acquire to take up:
+    // asking the sound servers and drivers in turn, and letting go of one that answered but cannot
+    // play, takes longer than making a window, and can go on meanwhile. Call it on the thread that
+    // acquires, after SDL's event subsystem is up, and make no other SDL_Init/Quit or hint call
+    // until that acquire (SDL counts its subsystems and keeps its hints without a lock).
+    static void openAhead();
     ~SdlMixer();
     SdlMixer(const SdlMixer&) = delete;
     SdlMixer& operator=(const SdlMixer&) = delete;
