@@ -52,8 +52,8 @@ TEST(WindowExit, HoweverTheRunEndsItsTraceAndSettingsAreWhole) {
         const std::string command = std::string("timeout -k 5 300 '") + NOBBELO_BINARY +
                                     "' --fixed-clock --window 480x320 --language dk --seed 3 " +
                                     ending.options + " --assets '" + NOBBELO_FIXTURES + "' --script '" +
-                                    script.string() + "' --documents '" + documents.string() +
-                                    "' --trace '" + trace.string() + "' > '" + log.string() + "' 2>&1";
+                                    script.string() + "' --documents '" + documents.string() + "' --trace '" +
+                                    trace.string() + "' > '" + log.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << readAll(log);
         EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
@@ -72,7 +72,8 @@ TEST(WindowExit, HoweverTheRunEndsItsTraceAndSettingsAreWhole) {
         EXPECT_TRUE(dumped) << "the dump of home is missing from the trace";
 
         // The settings the run began with are on disk, whole.
-        const engine::Json settings = engine::Json::parse(readAll(documents / "settings.json"), nullptr, false);
+        const engine::Json settings =
+            engine::Json::parse(readAll(documents / "settings.json"), nullptr, false);
         ASSERT_TRUE(settings.is_object()) << readAll(documents / "settings.json");
         EXPECT_EQ(settings.value("playerCoins", -1), 0);
     }
