@@ -244,7 +244,8 @@ std::size_t objectsIn(const Group& g) {
 } // namespace
 
 // Beside the picture, what a long run watches for growth: every object of the tree, drawn or not,
-// the timers, transitions and tweens under way, the frame and touch listeners, the channels playing.
+// the timers, transitions and tweens under way, the frame and touch listeners, the channels playing,
+// the pictures from files still held.
 Json Runtime::counts() const {
     int channels = 0;
     for (int c = 1; c <= Audio::kChannels; ++c)
@@ -255,7 +256,8 @@ Json Runtime::counts() const {
             {"tweens", Tween::existing()},
             {"frameListeners", frame_.size()},
             {"touchListeners", touches_.appTouchListeners.size() + touches_.appTapListeners.size()},
-            {"channels", channels}};
+            {"channels", channels},
+            {"pictures", images_.inUse().size()}};
 }
 
 void Runtime::dumpTree() {
