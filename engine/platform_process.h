@@ -14,6 +14,9 @@ std::string executablePath();
 // Lets every block of a megabyte or more go back to the system when it is freed (where the
 // allocator would keep it otherwise).
 void returnLargeBlocksWhenFreed();
+// Gives the memory the allocator holds free back to the system (after a screen has gone, whose
+// pictures and scratch leave holes in the heaps of the threads that made them).
+void returnFreeMemory();
 
 // Whether the leak checker runs at the end of this build's runs (AddressSanitizer): such a run
 // frees everything it made before it ends, so that only a leak is left for the checker to see.

@@ -304,6 +304,11 @@ void Runtime::step() {
     advanceSprites(*stage_, t);
     backend_->present(*stage_, video_);
     scenes_.collectGarbage();
+    // A screen that went leaves the allocator holding what it freed; the next one need not find it.
+    if (scenes_.currentName() != sceneShown_) {
+        sceneShown_ = scenes_.currentName();
+        process::returnFreeMemory();
+    }
 }
 
 void Runtime::reportError(const std::string& text) {
