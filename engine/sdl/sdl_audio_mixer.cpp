@@ -5,7 +5,6 @@
 #include <SDL_mixer.h>
 
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,21 +33,6 @@ std::mutex& openMutex() {
 std::weak_ptr<SdlMixer>& openMixer() {
     static std::weak_ptr<SdlMixer> m;
     return m;
-}
-
-// The first try at the default device, under way on its own thread or done and not yet taken up.
-struct Opening {
-    std::thread thread;
-    bool ok = false;
-    std::string why;
-    ~Opening() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
-std::unique_ptr<Opening>& pendingOpening() {
-    static std::unique_ptr<Opening> o;
-    return o;
 }
 
 void SDLCALL channelFinished(int channel) {
@@ -86,15 +70,40 @@ bool openDevice(std::string& error) {
     return true;
 }
 
+// The first try at the default device, under way on its own thread or done and not yet taken up.
+// An SDL thread: SDL gives back what it keeps per thread (its error message) when one of its own
+// ends, and not for a thread it did not make.
+struct Opening {
+    SDL_Thread* thread = nullptr;
+    bool ok = false;
+    std::string why;
+    void finish() {
+        if (thread) SDL_WaitThread(thread, nullptr);
+        thread = nullptr;
+    }
+    ~Opening() { finish(); }
+};
+
+int SDLCALL openInTheBackground(void* opening) {
+    auto& o = *static_cast<Opening*>(opening);
+    o.ok = openDevice(o.why);
+    return 0;
+}
+
+std::unique_ptr<Opening>& pendingOpening() {
+    static std::unique_ptr<Opening> o;
+    return o;
+}
+
 } // namespace
 
 void SdlMixer::openAhead() {
     std::lock_guard lock(openMutex());
     if (!openMixer().expired() || pendingOpening()) return;
     auto opening = std::make_unique<Opening>();
-    Opening& o = *opening;
-    o.thread = std::thread([&o] { o.ok = openDevice(o.why); });
-    pendingOpening() = std::move(opening);
+    opening->thread = SDL_CreateThread(openInTheBackground, "audio open", opening.get());
+    // Without a thread the next acquire opens the device itself.
+    if (opening->thread) pendingOpening() = std::move(opening);
 }
 
 std::shared_ptr<SdlMixer> SdlMixer::acquire(std::string& error) {
@@ -104,7 +113,7 @@ std::shared_ptr<SdlMixer> SdlMixer::acquire(std::string& error) {
     std::string why;
     bool opened;
     if (const std::unique_ptr<Opening> opening = std::move(pendingOpening())) {
-        opening->thread.join();
+        opening->finish();
         opened = opening->ok;
         why = opening->why;
     } else {

@@ -69,7 +69,8 @@ TEST_F(ScreenPicturesTest, BackOnHomeAfterEveryScreenNoPictureOfAGoneScreenIsHel
     struct Game {
         double x, y, playMs;
     };
-    for (const Game& g : {Game{375, 50, 3000}, Game{80, 145, 6000}, Game{340, 220, 6500}, Game{400, 140, 5600}}) {
+    for (const Game& g :
+         {Game{375, 50, 3000}, Game{80, 145, 6000}, Game{340, 220, 6500}, Game{400, 140, 5600}}) {
         SCOPED_TRACE(std::to_string(g.x) + ", " + std::to_string(g.y));
         run.tap(g.x, g.y);
         run.advance(g.playMs);
