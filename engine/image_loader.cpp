@@ -171,4 +171,11 @@ std::size_t ImageLoader::purge() {
     return std::erase_if(cache_, [](const auto& kv) { return kv.second.expired(); });
 }
 
+std::vector<std::shared_ptr<const Bitmap>> ImageLoader::inUse() const {
+    std::vector<std::shared_ptr<const Bitmap>> out;
+    for (const auto& [file, picture] : cache_)
+        if (auto held = picture.lock()) out.push_back(std::move(held));
+    return out;
+}
+
 } // namespace engine

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -43,6 +44,8 @@ public:
 
     // Drops cache entries whose pictures are no longer used; returns how many.
     std::size_t purge();
+    // The pictures loaded here that something still holds. The loader keeps none alive itself.
+    std::vector<std::shared_ptr<const Bitmap>> inUse() const;
     std::size_t cachedCount() const { return cache_.size(); }
 
 private:

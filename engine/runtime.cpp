@@ -248,7 +248,8 @@ std::size_t objectsIn(const Group& g) {
 } // namespace
 
 // Beside the picture, what a long run watches for growth: every object of the tree, drawn or not,
-// the timers, transitions and tweens under way, the frame and touch listeners, the channels playing.
+// the timers, transitions and tweens under way, the frame and touch listeners, the channels playing,
+// the pictures from files still held.
 Json Runtime::counts() const {
     int channels = 0;
     for (int c = 1; c <= Audio::kChannels; ++c)
@@ -259,7 +260,8 @@ Json Runtime::counts() const {
             {"tweens", Tween::existing()},
             {"frameListeners", frame_.size()},
             {"touchListeners", touches_.appTouchListeners.size() + touches_.appTapListeners.size()},
-            {"channels", channels}};
+            {"channels", channels},
+            {"pictures", images_.inUse().size()}};
 }
 
 void Runtime::dumpTree() {
@@ -308,6 +310,11 @@ void Runtime::step() {
     advanceSprites(*stage_, t);
     backend_->present(*stage_, video_);
     scenes_.collectGarbage();
+    // A screen that went leaves the allocator holding what it freed; the next one need not find it.
+    if (scenes_.currentName() != sceneShown_) {
+        sceneShown_ = scenes_.currentName();
+        process::returnFreeMemory();
+    }
 }
 
 void Runtime::reportError(const std::string& text) {

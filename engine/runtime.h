@@ -182,6 +182,7 @@ private:
     std::optional<ScriptPlayer> script_;
     std::vector<InputEvent> pending_;
     double lastFrame_ = 0;
+    std::string sceneShown_; // the scene of the last frame
     bool started_ = false;
     std::optional<int> quit_;
 };

@@ -109,6 +109,8 @@ void Splash::startOutro() {
                                  removeViewFromParent(masked_);
                              }
                              removeEventListenersIn(app_, this);
+                             // Its pictures go now, not with home: they are some of the largest.
+                             letGoOfPictures();
                              if (scene) scene->splashEnded();
                          }},
                     this);
@@ -125,6 +127,10 @@ void Splash::dispose() {
     removeEventListenersIn(app_, this);
     lifetime.end();
     scene_ = nullptr;
+    letGoOfPictures();
+}
+
+void Splash::letGoOfPictures() {
     cover_.reset();
     background_.reset();
     rays_.reset();

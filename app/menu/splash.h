@@ -30,6 +30,7 @@ public:
 private:
     void startOutro();
     void stopRays();
+    void letGoOfPictures();
 
     App& app_;
     Home* scene_ = nullptr;

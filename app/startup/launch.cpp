@@ -8,6 +8,7 @@
 #include "engine/runtime.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -104,6 +105,10 @@ std::variant<int, std::unique_ptr<Run>> start(const std::vector<std::string>& ar
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
+    // A window's run may end with the process (exitWithTheProcess()); one that removes its
+    // temporary documents folder at the end, or whose leaks are checked, frees everything first.
+    run->endsWithTheProcess_ =
+        !options->headless && !runtimeConfig->removeDocumentsAtEnd && !engine::process::kLeakCheckedAtExit;
     engine::Runtime& rt = run->runtime_.emplace(std::move(backend), std::move(*runtimeConfig), run->trace_);
     if (script) rt.setScript(std::move(*script));
 
@@ -126,10 +131,19 @@ int Run::toTheEnd() {
     }
 }
 
+void Run::exitWithTheProcess(int code) {
+    trace_.close();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 int launch(const std::vector<std::string>& args) {
     auto started = start(args);
     if (const int* code = std::get_if<int>(&started)) return *code;
-    return std::get<std::unique_ptr<Run>>(started)->toTheEnd();
+    Run& run = *std::get<std::unique_ptr<Run>>(started);
+    const int code = run.toTheEnd();
+    if (run.endsWithTheProcess()) run.exitWithTheProcess(code);
+    return code;
 }
 
 } // namespace app

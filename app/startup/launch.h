@@ -29,6 +29,15 @@ public:
     // Every frame to the end; the exit code.
     int toTheEnd();
 
+    // Once the app has closed, a window's run ends at once: its settings were written as they
+    // changed, and the trace and the standard streams are flushed here. The window, the driver's
+    // textures and threads and the sound output then go back with the process, where freeing them
+    // one by one (the driver's memory, the sound device's drain) held the last frame on screen for
+    // some 60 ms more. Not for a run that removes its temporary documents folder at the end, nor
+    // for a leak-checked build, which frees everything for its checker.
+    bool endsWithTheProcess() const { return endsWithTheProcess_; }
+    [[noreturn]] void exitWithTheProcess(int code);
+
 private:
     friend std::variant<int, std::unique_ptr<Run>> start(const std::vector<std::string>& args);
 
@@ -37,6 +46,7 @@ private:
     std::optional<engine::Runtime> runtime_;
     std::optional<AppRoot> app_;
     std::optional<KioskCloseGuard> kiosk_;
+    bool endsWithTheProcess_ = false;
 };
 
 // Everything up to the first frame; the exit code instead when the run ends before it (bad

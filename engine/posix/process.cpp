@@ -35,4 +35,10 @@ void returnLargeBlocksWhenFreed() {
 #endif
 }
 
+void returnFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace engine::process

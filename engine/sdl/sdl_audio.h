@@ -7,7 +7,7 @@
 //   [X] Completions: `done` exactly once per start, on SDL's audio thread when a playback runs
 //       out (completed = true), on the caller's thread when it is stopped, replaced by another
 //       start on its channel or its sound is released (completed = false).
-//   [X] Low latency: 512 sample frames per mixer callback (see SdlMixer).
+//   [X] Low latency: 256 sample frames per mixer callback (see SdlMixer).
 //   [X] No sound card: SDL's "dummy" driver, which still takes real time.
 //   [ ] Positions: rewind only restarts the playing stream; chunks always start at their start.
 //

@@ -70,14 +70,56 @@ bool openDevice(std::string& error) {
     return true;
 }
 
+// The first try at the default device, under way on its own thread or done and not yet taken up.
+// An SDL thread: SDL gives back what it keeps per thread (its error message) when one of its own
+// ends, and not for a thread it did not make.
+struct Opening {
+    SDL_Thread* thread = nullptr;
+    bool ok = false;
+    std::string why;
+    void finish() {
+        if (thread) SDL_WaitThread(thread, nullptr);
+        thread = nullptr;
+    }
+    ~Opening() { finish(); }
+};
+
+int SDLCALL openInTheBackground(void* opening) {
+    auto& o = *static_cast<Opening*>(opening);
+    o.ok = openDevice(o.why);
+    return 0;
+}
+
+std::unique_ptr<Opening>& pendingOpening() {
+    static std::unique_ptr<Opening> o;
+    return o;
+}
+
 } // namespace
+
+void SdlMixer::openAhead() {
+    std::lock_guard lock(openMutex());
+    if (!openMixer().expired() || pendingOpening()) return;
+    auto opening = std::make_unique<Opening>();
+    opening->thread = SDL_CreateThread(openInTheBackground, "audio open", opening.get());
+    // Without a thread the next acquire opens the device itself.
+    if (opening->thread) pendingOpening() = std::move(opening);
+}
 
 std::shared_ptr<SdlMixer> SdlMixer::acquire(std::string& error) {
     std::lock_guard lock(openMutex());
     if (auto open = openMixer().lock()) return open;
 
     std::string why;
-    if (!openDevice(why)) {
+    bool opened;
+    if (const std::unique_ptr<Opening> opening = std::move(pendingOpening())) {
+        opening->finish();
+        opened = opening->ok;
+        why = opening->why;
+    } else {
+        opened = openDevice(why);
+    }
+    if (!opened) {
         // No usable device: the dummy driver consumes samples at the real rate, so playbacks
         // still end after their duration and nothing else has to know.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);

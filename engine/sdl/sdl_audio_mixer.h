@@ -20,9 +20,10 @@ namespace engine {
 class SdlMixer {
 public:
     static constexpr int kFrequency = 44100;
-    // Sample frames per mixer callback: 512 frames are 11.6 ms at 44.1 kHz, well inside the
-    // 25 ms a tap may take to be heard; 1024 is the most we allow.
-    static constexpr int kBufferFrames = 512;
+    // Sample frames per mixer callback: a sound started waits for the next callback, so a tap is
+    // heard up to one buffer late (256 frames are 5.8 ms at 44.1 kHz, twice the callbacks of 512
+    // and still far from an underrun on a busy machine); 1024 is the most we allow.
+    static constexpr int kBufferFrames = 256;
     static constexpr int kMixChannels = 32;
 
     // Opens the default audio device, or SDL's "dummy" driver when none can be opened (no sound
@@ -30,6 +31,12 @@ public:
     // Acquire and drop the last holder on one thread (the main thread): a reopen racing a close
     // would share SDL_mixer's process-wide state.
     static std::shared_ptr<SdlMixer> acquire(std::string& error);
+    // Begins opening the default device on a thread of its own, for the next acquire to take up:
+    // asking the sound servers and drivers in turn, and letting go of one that answered but cannot
+    // play, takes longer than making a window, and can go on meanwhile. Call it on the thread that
+    // acquires, after SDL's event subsystem is up, and make no other SDL_Init/Quit or hint call
+    // until that acquire (SDL counts its subsystems and keeps its hints without a lock).
+    static void openAhead();
     ~SdlMixer();
     SdlMixer(const SdlMixer&) = delete;
     SdlMixer& operator=(const SdlMixer&) = delete;

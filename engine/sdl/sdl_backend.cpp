@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/sdl/sdl_backend.h"
 
+#include "engine/platform_process.h"
 #include "engine/sdl/frame_times.h"
 #include "engine/sdl/gles_window.h"
 #include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/sdl_audio_mixer.h"
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_video.h"
@@ -22,14 +24,6 @@
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <pwd.h>
 #include <unistd.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NOBBELO_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NOBBELO_LEAK_CHECKS 1
-#endif
 #endif
 
 namespace engine {
@@ -163,13 +157,10 @@ SdlBackend::~SdlBackend() {
     picture_.release();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-#ifndef NOBBELO_LEAK_CHECKS
-    if (subsystems_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-#else
-        // Quitting would close the X display, and Mesa would unload its driver with it: the
-        // driver's process-wide allocations would then be reported as leaks of an unnamed module,
-        // which no suppression can match. In leak-checked builds the video stays up until exit.
-#endif
+    // Quitting would close the X display, and Mesa would unload its driver with it: the driver's
+    // process-wide allocations would then be reported as leaks of an unnamed module, which no
+    // suppression can match. In leak-checked builds the video stays up until exit.
+    if (subsystems_ && !process::kLeakCheckedAtExit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 bool SdlBackend::open(std::string& error) {
@@ -207,6 +198,9 @@ bool SdlBackend::open(std::string& error) {
         error = "cannot write the frame times to " + options_.frameTimesFile;
         return false;
     }
+    // The sound output opens while the window and its renderer are made (createSdlAudioDevice
+    // below takes it up); nothing between here and there may init SDL or set a hint.
+    SdlMixer::openAhead();
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -17,4 +17,6 @@ std::string executablePath() {
 // The heap only grows in WebAssembly: nothing is given back either way.
 void returnLargeBlocksWhenFreed() {}
 
+void returnFreeMemory() {}
+
 } // namespace engine::process

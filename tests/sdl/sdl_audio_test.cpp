@@ -8,6 +8,7 @@
 #include "tests/sdl/media/clip_writer.h"
 #include "tests/sdl/media/loud_frames.h"
 
+#include <SDL.h>
 #include <SDL_audio.h>
 #include <gtest/gtest.h>
 
@@ -249,6 +250,32 @@ TEST_F(SdlAudioTest, LoopsAddWholePasses) {
         EXPECT_NEAR(passes[0], onePass, onePass * 0.15);
         EXPECT_NEAR(passes[1], 2 * onePass, onePass * 0.3);
     }
+}
+
+// The output opened ahead, while a window is made, is the one the next acquire hands out, and it
+// plays; asked for again while it is open, nothing more opens; and with its last holder it closes
+// as one opened in place does.
+TEST_F(SdlAudioTest, TheOutputOpenedAheadIsTheOneAcquiredAndClosesWithItsLastHolder) {
+    device_.reset(); // the fixture's device held the output
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    engine::SdlMixer::openAhead();
+    std::string error;
+    auto mixer = engine::SdlMixer::acquire(error);
+    ASSERT_TRUE(mixer) << error;
+    engine::SdlMixer::openAhead();
+    EXPECT_EQ(engine::SdlMixer::acquire(error), mixer);
+
+    device_ = engine::createSdlAudioDevice(error);
+    ASSERT_TRUE(device_) << error;
+    auto sound = load("short.mp3", false);
+    ASSERT_TRUE(device_->start(*sound, 3, 0, 1.0, done_.on(3)));
+    ASSERT_TRUE(done_.waitFor(1));
+    EXPECT_EQ(done_.seen(), (std::vector<Completions::Done>{{3, true}}));
+
+    sound.reset();
+    device_.reset();
+    mixer.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the output opened twice and stayed open once";
 }
 
 } // namespace

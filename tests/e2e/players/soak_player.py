@@ -44,7 +44,7 @@ import time
 
 # Every screen the toddler must reach, by scene name.
 SCENES = ["home", "package_select", "play_song", "memory_game", "puzzle_game", "shape_matching"]
-COUNTS = ["objects", "timers", "transitions", "tweens", "frameListeners", "touchListeners", "channels"]
+COUNTS = ["objects", "timers", "transitions", "tweens", "frameListeners", "touchListeners", "channels", "pictures"]
 LANGUAGES = ["dk", "se", "no"]
 FRAME_MS = 1000 / 60
 FRAMES_PER_LOOK = 60  # a dump every second of the app's time
