@@ -87,10 +87,15 @@ Module["lazyPack"] = (function () {
         const out = [];
         for (const scene of screensOf(lang).order)
             out.push(...sceneFiles(lang, scene));
+        // A video's WebM copy only for a browser that plays no H.264 (the platform takes it then);
+        // the MP4 always, since the engine reads its header.
+        const playsH264 = !!document
+            .createElement("video")
+            .canPlayType('video/mp4; codecs="avc1.640028, mp4a.40.2"');
         const own = (path) => {
             const top = path.split("/")[0];
             const under = top.indexOf("_");
-            return under < 0 || top.slice(under + 1) === lang;
+            return (under < 0 || top.slice(under + 1) === lang) && !(playsH264 && /\.webm$/.test(path));
         };
         out.push(...atDensity(Object.keys(index.files).filter((p) => own(p) && !variantPattern.test(p))));
         out.push(...atDensity(Object.keys(index.files).filter((p) => own(p) && variantPattern.test(p))));

@@ -7,6 +7,7 @@
 //            natively, and does not leave the page;
 //   video    the sing-along's video plays in the page, pauses while the page is hidden and plays on
 //            when it is shown, and the end the app hears is the video element's;
+//   webm     a browser that plays no H.264 plays the video's WebM copy from the pack;
 //   refused  a browser that refuses the page its storage (some private windows) still plays, and
 //            the log says why the settings will not last.
 // Nothing is timed: each step waits for what it needs to see.
@@ -95,21 +96,27 @@ async function tapUntil(run, thing, done) {
 
 const sceneCame = (name) => (objects, trace) => trace.some(isScene(name));
 
+// From home to the sing-along of the package in the middle of the carousel, by taps; the trace's
+// line of the video's start.
+async function toTheSong(run) {
+    await run.until(isScene('home'));
+    const song = (await stillThings(run, 'images_dk/menu/menu-song-btn-dk.png'))[0];
+    await tapUntil(run, song, sceneCame('package_select'));
+    const posters = await stillThings(run, 'images_dk/menu/*-page-dk.png');
+    const poster = posters.reduce((a, b) => (Math.abs(a.x - 240) <= Math.abs(b.x - 240) ? a : b));
+    const musicButton = 'images/menu/button-music-game.png';
+    await tapUntil(run, poster, (objects) => objects.some((t) => t.path === musicButton));
+    await tapUntil(run, (await stillThings(run, musicButton))[0], sceneCame('play_song'));
+    return run.until(isVideo('play'));
+}
+
 async function video(server) {
     const browser = await harness.launchBrowser();
     try {
         const run = await PageRun.open(browser, server, DANISH, () => {
             window.Module = {nobbeloVideoEvents: []};
         });
-        await run.until(isScene('home'));
-        const song = (await stillThings(run, 'images_dk/menu/menu-song-btn-dk.png'))[0];
-        await tapUntil(run, song, sceneCame('package_select'));
-        const posters = await stillThings(run, 'images_dk/menu/*-page-dk.png');
-        const poster = posters.reduce((a, b) => (Math.abs(a.x - 240) <= Math.abs(b.x - 240) ? a : b));
-        const musicButton = 'images/menu/button-music-game.png';
-        await tapUntil(run, poster, (objects) => objects.some((t) => t.path === musicButton));
-        await tapUntil(run, (await stillThings(run, musicButton))[0], sceneCame('play_song'));
-        const {line, index} = await run.until(isVideo('play'));
+        const {line, index} = await toTheSong(run);
         // The page hidden and shown again, as a browser says it: the song pauses and plays on.
         const hidden = (isHidden) =>
             run.page.evaluate((value) => {
@@ -132,6 +139,31 @@ async function video(server) {
     }
 }
 
+async function webm(server) {
+    const browser = await harness.launchBrowser();
+    try {
+        const run = await PageRun.open(browser, server, DANISH, () => {
+            window.Module = {nobbeloVideoEvents: []};
+            const canPlayType = HTMLMediaElement.prototype.canPlayType;
+            HTMLMediaElement.prototype.canPlayType = function (type) {
+                return /^video\/mp4/.test(type) ? '' : canPlayType.call(this, type);
+            };
+        });
+        const {line} = await toTheSong(run);
+        await run.page.waitForFunction(
+            () => window.Module.nobbeloVideoEvents.some((e) => e.event === 'playing' || e.event === 'failed'),
+            {timeout: 0}
+        );
+        const events = await run.page.evaluate(() => window.Module.nobbeloVideoEvents);
+        const copy = line.path.replace(/\.mp4$/, '.webm');
+        if (!events.some((e) => e.event === 'playing' && e.file.endsWith('/' + copy)))
+            throw new Error('a browser without H.264 did not play ' + copy + ': ' + JSON.stringify(events));
+        console.log(copy + ' played where ' + line.path + ' could not');
+    } finally {
+        await browser.close();
+    }
+}
+
 async function refused(server) {
     const browser = await harness.launchBrowser();
     try {
@@ -148,7 +180,7 @@ async function refused(server) {
     }
 }
 
-const parts = {unlock, back, video, refused};
+const parts = {unlock, back, video, webm, refused};
 const part = process.argv[2];
 main('platform ' + part, async () => {
     if (!parts[part]) throw new Error('the parts are ' + Object.keys(parts).join(', ') + ', not ' + part);

@@ -444,9 +444,10 @@ mergeInto(LibraryManager.library, {
       try {
         var data = FS.readFile(path);
         return {url: URL.createObjectURL(new Blob([data], {type: /\.webm$/i.test(path) ? 'video/webm' : 'video/mp4'})),
-                owned: true};
+                owned: true, file: path};
       } catch (e) {
-        return {url: path.replace(/^\/+/, ''), owned: false};
+        // The site's folders are /site/<name> in the file system (the pack's /site/assets).
+        return {url: path.replace(/^\/+(site\/)?/, ''), owned: false, file: path};
       }
     },
     // A video with sound that the browser does not let play before the first touch plays at it.
@@ -491,7 +492,7 @@ mergeInto(LibraryManager.library, {
     element.setAttribute('playsinline', '');
     element.preload = 'auto';
     element.crossOrigin = 'anonymous';
-    var serial = ++v.serial, file = UTF8ToString(path);
+    var serial = ++v.serial, file = v.url.file; // the file it plays: the WebM copy, if taken
     element.onplaying = function() { v.note('playing', file); };
     element.onended = function() {
       v.note('ended', file);

@@ -47,5 +47,7 @@ void encodeMp3(const std::vector<float>& samples, const std::string& file);
 void writeWav(const std::vector<float>& samples, const std::string& file);
 void makeSpeech(const Entry& e, const Manifest& m, const std::string& file, const std::string& tmpDir);
 void makeVideo(const Entry& e, const Manifest& m, const std::string& file, const std::string& tmpDir);
+// The same pictures and sound as VP9 and Opus in WebM, for browsers that play no H.264.
+void makeWebmCopy(const std::string& video, const std::string& file);
 
 } // namespace assetgen

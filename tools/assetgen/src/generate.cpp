@@ -114,6 +114,11 @@ void makeEntry(const Entry& e, const Manifest& m, const std::string& outDir) {
     else if (e.kind == "video")
         makeVideo(e, m, part, tmpDir.string());
     finish(e.path);
+    if (e.kind == "video") {
+        const std::string webm = webmCopyPath(e.path);
+        makeWebmCopy((out / e.path).string(), (out / (webm + ".part")).string());
+        finish(webm);
+    }
 }
 
 int generatePack(const Options& opt) {

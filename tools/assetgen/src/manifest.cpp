@@ -34,8 +34,13 @@ std::string variantPath(const std::string& path, const std::string& suffix) {
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
+std::string webmCopyPath(const std::string& videoPath) {
+    return videoPath.substr(0, videoPath.rfind('.')) + ".webm";
+}
+
 std::vector<std::string> outputsOf(const Entry& e) {
     std::vector<std::string> out;
+    if (e.kind == "video") return {e.path, webmCopyPath(e.path)};
     if (!isPicture(e.kind)) return {e.path};
     for (auto& s : kVariantSuffixes)
         out.push_back(variantPath(e.path, s));

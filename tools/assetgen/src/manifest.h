@@ -32,7 +32,9 @@ Manifest parseManifest(const nlohmann::json& doc);
 bool isPicture(const std::string& kind); // has @2 and @4 variants
 // "images/a.png" + "@2" -> "images/a@2.png"
 std::string variantPath(const std::string& path, const std::string& suffix);
-// Every file an entry produces (variants and sheet modules included).
+// "images/a.mp4" -> "images/a.webm": the copy of a video for browsers that play no H.264.
+std::string webmCopyPath(const std::string& videoPath);
+// Every file an entry produces (variants, sheet modules and a video's WebM copy included).
 std::vector<std::string> outputsOf(const Entry& e);
 
 inline const std::vector<std::string> kVariantSuffixes{"", "@2", "@4"};

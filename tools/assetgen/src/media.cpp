@@ -139,4 +139,15 @@ void makeVideo(const Entry& e, const Manifest& m, const std::string& file, const
     fs::remove(wav);
 }
 
+void makeWebmCopy(const std::string& video, const std::string& file) {
+    // One thread and the bit-exact flags keep the copy the same from run to run, as the MP4 is.
+    runProgram({"ffmpeg",    "-nostdin",  "-hide_banner",  "-loglevel",  "error",     "-y",
+                "-i",        video,       "-c:v",          "libvpx-vp9", "-deadline", "realtime",
+                "-cpu-used", "8",         "-row-mt",       "0",          "-threads",  "1",
+                "-b:v",      "0",         "-crf",          "40",         "-c:a",      "libopus",
+                "-b:a",      "64k",       "-fflags",       "+bitexact",  "-flags:v",  "+bitexact",
+                "-flags:a",  "+bitexact", "-map_metadata", "-1",         "-f",        "webm",
+                file});
+}
+
 } // namespace assetgen

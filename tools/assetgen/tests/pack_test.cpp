@@ -175,23 +175,32 @@ TEST_F(Pack, SoundsSongsAndSpeechDecodeAsMp3) {
     }
 }
 
-TEST_F(Pack, VideosAreH264AndAacAtTheVideoViewsAspectWithTheSongAsSoundTrack) {
+// Each song video comes twice: H.264 and AAC in MP4, and the WebM copy (VP9 and Opus) for browsers
+// that play no H.264; both at the video view's aspect, as long as the song.
+TEST_F(Pack, VideosAndTheirWebmCopiesAreAtTheVideoViewsAspectWithTheSongAsSoundTrack) {
     for (auto& e : manifest().entries) {
         if (e.kind != "video") continue;
-        nlohmann::json p = probe(assetDir() / e.path);
-        std::string video, audio;
-        int w = 0, h = 0;
-        for (auto& s : p["streams"]) {
-            if (s["codec_type"] == "video") video = s["codec_name"], w = s["width"], h = s["height"];
-            if (s["codec_type"] == "audio") audio = s["codec_name"];
+        const double song = duration(probe(assetDir() / e.raw["song"].get<std::string>()));
+        const struct {
+            std::string path;
+            const char* video;
+            const char* audio;
+        } copies[] = {{e.path, "h264", "aac"}, {assetgen::webmCopyPath(e.path), "vp9", "opus"}};
+        for (const auto& copy : copies) {
+            nlohmann::json p = probe(assetDir() / copy.path);
+            std::string video, audio;
+            int w = 0, h = 0;
+            for (auto& s : p["streams"]) {
+                if (s["codec_type"] == "video") video = s["codec_name"], w = s["width"], h = s["height"];
+                if (s["codec_type"] == "audio") audio = s["codec_name"];
+            }
+            EXPECT_EQ(video, copy.video) << copy.path;
+            EXPECT_EQ(audio, copy.audio) << copy.path;
+            EXPECT_EQ(w, e.width) << copy.path;
+            EXPECT_EQ(h, e.height) << copy.path;
+            EXPECT_NEAR(static_cast<double>(w) / h, 59.0 / 27.0, 0.01) << copy.path;
+            EXPECT_NEAR(duration(p), song, 1.0) << copy.path;
         }
-        EXPECT_EQ(video, "h264") << e.path;
-        EXPECT_EQ(audio, "aac") << e.path;
-        EXPECT_EQ(w, e.width) << e.path;
-        EXPECT_EQ(h, e.height) << e.path;
-        EXPECT_NEAR(static_cast<double>(w) / h, 59.0 / 27.0, 0.01) << e.path;
-        double song = duration(probe(assetDir() / e.raw["song"].get<std::string>()));
-        EXPECT_NEAR(duration(p), song, 1.0) << e.path;
     }
 }
 
