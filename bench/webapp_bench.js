@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web app's first start on an ordinary connection: the site on the project's server, a fresh
 // browser profile (a first visit, nothing cached), the link throttled to 20 Mbit/s each way with
-// 40 ms of latency (the DevTools protocol's Network.emulateNetworkConditions). Reports when home's
+// 40 ms of latency (the DevTools protocol's Network.emulateNetworkConditions, on the page and on its
+// service worker, whose own fetches bring the rest of the pack once it is in charge). Reports when home's
 // first frame came after the page was opened, and then, for a walk through every screen of a
 // package, how long each scene change waited for its files (the lazy pack's own count).
 //
@@ -39,6 +40,14 @@ async function main() {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nobbelo-bench-'));
     const browser = await harness.launchBrowser({profile});
     try {
+        // The service worker fetches on its own target once it is in charge (the rest of the pack in
+        // the background, through it): the same link there, set as soon as the worker is seen.
+        browser.on('targetcreated', async (target) => {
+            if (target.type() !== 'service_worker') return;
+            const worker = await target.createCDPSession();
+            await worker.send('Network.enable');
+            await worker.send('Network.emulateNetworkConditions', LINK);
+        });
         // The throttle is set on a blank page first, so that the page's own first request has it.
         const page = await browser.newPage();
         const client = await page.createCDPSession();
