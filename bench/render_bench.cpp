@@ -226,20 +226,18 @@ void BM_BusyFrame(benchmark::State& state, const char* driver) {
     state.SetLabel(driver);
 }
 
-BENCHMARK_CAPTURE(BM_BusyFrame, gles, "gles")
-    ->Args({1920, 1080})
-    ->Args({480, 320})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(600)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_BusyFrame, sdl_opengl, "opengl")
-    ->Args({1920, 1080})
-    ->Args({480, 320})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(600)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+// The GPU renderers at both window sizes, 600 frames each.
+void atBothSizes(benchmark::internal::Benchmark* b) {
+    b->Args({1920, 1080})
+        ->Args({480, 320})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(600)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+
+BENCHMARK_CAPTURE(BM_BusyFrame, gles, "gles")->Apply(atBothSizes);
+BENCHMARK_CAPTURE(BM_BusyFrame, sdl_opengl, "opengl")->Apply(atBothSizes);
 BENCHMARK_CAPTURE(BM_BusyFrame, sdl_software, "software")
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)
