@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the page's folder a whole installable web app: the pack with its index, the manifest and
-its icons, the waiting picture, and the service worker stamped with the build's content hash.
+its icons, and the service worker stamped with the build's content hash.
 
     scripts/web-site.py SITE_FOLDER PACK_FOLDER NOBBELO_BINARY ICON_FOLDER
 
@@ -19,7 +19,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEB = os.path.join(os.path.dirname(HERE), "web")
-COPIED = ["install.js", "manifest.webmanifest", "waiting.svg"]
+COPIED = ["install.js", "manifest.webmanifest"]
 ICON_SIZES = [192, 512]
 WORKER = "service-worker.js"
 PACK = "assets"  # the pack's folder in the site, and in the page's program /site/assets

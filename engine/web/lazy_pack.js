@@ -27,6 +27,7 @@ Module["lazyPack"] = (function () {
     const queued = new Set(); // in the queue
     const fetching = new Set();
     let waitingFor = null; // {scene, files, since}
+    let awaited = null; // the files the waiting picture's bar counts: the start's, or a change's
     const waits = []; // {scene, ms}: how long each change waited for its files
     const arrivedListeners = [];
 
@@ -174,7 +175,7 @@ Module["lazyPack"] = (function () {
     function arrived() {
         for (const listener of arrivedListeners.splice(0))
             listener();
-        if (waitingFor) showProgress(waitingFor.files);
+        if (awaited) showProgress(awaited);
     }
 
     function whenIn(paths) {
@@ -186,33 +187,14 @@ Module["lazyPack"] = (function () {
 
     // [SECTION] The waiting picture
 
-    // Over the canvas, taking the touches meant for a screen that is not there yet: the picture
-    // moves (a CSS animation, which runs even while the program is busy) and the bar fills.
-    function overlay() {
-        let element = document.getElementById("nobbelo-waiting");
-        if (!element) {
-            element = document.createElement("div");
-            element.id = "nobbelo-waiting";
-            element.hidden = true;
-            element.innerHTML =
-                '<img src="waiting.svg" alt=""><div class="nobbelo-bar"><div data-progress></div></div>';
-            const style = document.createElement("style");
-            style.textContent =
-                "#nobbelo-waiting{position:fixed;inset:0;z-index:10;display:flex;flex-direction:column;" +
-                "align-items:center;justify-content:center;gap:4vmin;background:#7fd3f0;touch-action:none}" +
-                "#nobbelo-waiting[hidden]{display:none}" +
-                "#nobbelo-waiting img{width:40vmin;height:40vmin;animation:nobbelo-bob 1.6s ease-in-out infinite}" +
-                ".nobbelo-bar{width:50vmin;height:3vmin;border-radius:2vmin;background:#ffffff80;overflow:hidden}" +
-                ".nobbelo-bar div{width:0;height:100%;background:#ffb703;transition:width .2s}" +
-                "@keyframes nobbelo-bob{50%{transform:translateY(-3vmin) rotate(4deg)}}";
-            document.head.appendChild(style);
-            document.body.appendChild(element);
-        }
-        return element;
-    }
+    // The page's own (web/index.html): over the canvas from the page's first moment, taking the
+    // touches meant for a screen that is not there yet. Its bar fills with the bytes of what is
+    // awaited once the index has told their sizes.
+    const overlay = () => document.getElementById("nobbelo-waiting");
 
     function showProgress(paths) {
         const element = overlay();
+        if (!element) return;
         let total = 0,
             done = 0;
         for (const p of paths) {
@@ -220,12 +202,14 @@ Module["lazyPack"] = (function () {
             if (have.has(p)) done += index.files[p].size;
         }
         element.hidden = false;
+        element.dataset.known = "";
         const bar = element.querySelector("[data-progress]");
         if (bar) bar.style.width = (total ? Math.round((100 * done) / total) : 100) + "%";
     }
 
     function hideWaiting() {
-        overlay().hidden = true;
+        const element = overlay();
+        if (element) element.hidden = true;
     }
 
     // [SECTION] The start and the scenes' changes
@@ -256,6 +240,7 @@ Module["lazyPack"] = (function () {
         if (language === "all")
             for (const lang of Object.keys(index.screens))
                 if (lang !== "all") first = [...new Set([...first, ...sceneFiles(lang, screensOf(lang).order[0])])];
+        awaited = first;
         showProgress(first);
         enqueue(first, true);
         if (language !== "all") {
@@ -264,7 +249,7 @@ Module["lazyPack"] = (function () {
             const timer = setInterval(() => detectLanguage() && clearInterval(timer), 500);
         }
         await whenIn(first);
-        hideWaiting();
+        awaited = null;
     }
 
     Module["preRun"] = [].concat(Module["preRun"] || [], function () {
@@ -277,6 +262,12 @@ Module["lazyPack"] = (function () {
             }
         );
     });
+
+    // Until the app's first frame with a picture (the platform calls this from inside that
+    // frame, so the two reach the screen together and the page is never blank in between).
+    Module["onFirstPicture"] = function () {
+        if (!waitingFor) hideWaiting();
+    };
 
     return {
         // The addresses of the files in or on their way (for a worker that came after them).
@@ -297,10 +288,12 @@ Module["lazyPack"] = (function () {
                     waits.push({ scene: waitingFor.scene, ms: performance.now() - waitingFor.since });
                 }
                 waitingFor = null;
+                awaited = null;
                 return true;
             }
             if (!waitingFor || waitingFor.scene !== scene) {
                 waitingFor = { scene, files, since: performance.now() };
+                awaited = files;
                 enqueue(files, true);
             }
             showProgress(files);

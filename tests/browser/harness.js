@@ -101,11 +101,18 @@ function queryOf(options) {
 
 // Opens the site's page with the options; `hooks` (ontrace, onlog, onexit: functions of this
 // process) are on the bridge before the page's first script; `hooks.onerror` hears the page's
-// uncaught errors; `hooks.beforePage`, a function, runs in the page before its first script.
+// uncaught errors; `hooks.beforePage`, a function, runs in the page before its first script;
+// `hooks.onrequest` takes every request of the page (puppeteer's interception: it continues each,
+// at once or later), and the page is returned before it has loaded, since its load may wait for
+// what the hook holds back (the hook hears the page's first requests).
 async function openPage(browser, url, options = {}, hooks = {}) {
     const page = await browser.newPage();
     page.setDefaultTimeout(NEVER_MS);
     await page.setViewport(VIEWPORT);
+    if (hooks.onrequest) {
+        await page.setRequestInterception(true);
+        page.on('request', hooks.onrequest);
+    }
     const installed = [];
     for (const hook of ['ontrace', 'onlog', 'onexit'])
         if (hooks[hook]) {
@@ -119,7 +126,9 @@ async function openPage(browser, url, options = {}, hooks = {}) {
     if (hooks.beforePage) await page.evaluateOnNewDocument(hooks.beforePage);
     // An error that no script of the page caught: the page is broken, whatever it was doing.
     page.on('pageerror', (error) => hooks.onerror && hooks.onerror(error));
-    await page.goto(url + queryOf(options), {waitUntil: 'load'});
+    const loaded = page.goto(url + queryOf(options), {waitUntil: 'load'});
+    if (!hooks.onrequest) await loaded;
+    else loaded.catch((error) => hooks.onerror && hooks.onerror(error));
     return page;
 }
 

@@ -3,6 +3,9 @@
 // The installable web app in headless Chromium, on the project's own server (scripts/serve-web.py):
 //
 //   webapp_test.js installable SITE          Chromium finds nothing that stops an install
+//   webapp_test.js waiting SITE              the waiting picture from the page's first moment to
+//                                            the app's first frame, its bar sweeping, then
+//                                            filling, then the app's screen, never a blank page
 //   webapp_test.js visit SITE PROFILE        a first visit in Danish, kept in the profile: ends
 //                                            when the worker's cache holds the app and every pack
 //                                            file the run may open, then checks a video's ranges
@@ -83,6 +86,105 @@ async function installable(site) {
         assert.deepStrictEqual(installabilityErrors, []);
         const manifest = await client.send('Page.getAppManifest');
         assert.deepStrictEqual(manifest.errors, []);
+        assert.deepStrictEqual(failures, []);
+    } finally {
+        await browser.close();
+        await server.stop();
+    }
+}
+
+// The share of a screenshot's pixels that are the waiting picture's sky, and its commonest colour
+// with its share, measured in a page of the browser.
+async function colours(browser, png) {
+    const page = await browser.newPage();
+    try {
+        return await page.evaluate(async (b64) => {
+            const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+            const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+            const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+            const context = canvas.getContext('2d');
+            context.drawImage(bitmap, 0, 0);
+            const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+            const counts = new Map();
+            for (let i = 0; i < data.length; i += 4) {
+                const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+                counts.set(key, (counts.get(key) || 0) + 1);
+            }
+            const pixels = data.length / 4;
+            const [colour, count] = [...counts].reduce((a, b) => (b[1] > a[1] ? b : a));
+            return {sky: (counts.get(0x7fd3f0) || 0) / pixels, commonest: colour.toString(16).padStart(6, '0'), share: count / pixels};
+        }, Buffer.from(png).toString('base64'));
+    } finally {
+        await page.close();
+    }
+}
+
+// What the waiting picture shows now: hidden or not, whether its bar knows the sizes, how full.
+function waitingState(page) {
+    return page.evaluate(() => {
+        const element = document.getElementById('nobbelo-waiting');
+        return {hidden: element.hidden, known: 'known' in element.dataset,
+                width: parseFloat(element.querySelector('[data-progress]').style.width || '0')};
+    });
+}
+
+// The page's moments held by holding its requests back: the program's script (nothing of the
+// program there yet), the pack's index (the program runs, nothing says how much is coming), one
+// large file of the first screen (the others come in); then everything goes.
+async function waiting(site) {
+    const index = JSON.parse(fs.readFileSync(path.join(site, 'assets', 'index.json'), 'utf8'));
+    const server = await serve(site);
+    const browser = await harness.launchBrowser();
+    const failures = [];
+    // Each moment: the request held, and the promise of its coming.
+    const moments = {};
+    for (const what of ['program', 'index', 'file']) {
+        moments[what] = {request: null};
+        moments[what].came = new Promise((resolve) => (moments[what].resolve = resolve));
+    }
+    const hold = (what, request) => {
+        if (moments[what].request) return false;
+        moments[what].request = request;
+        moments[what].resolve();
+        return true;
+    };
+    const release = (what) => moments[what].request.continue();
+    const onrequest = (request) => {
+        const address = new URL(request.url());
+        const file = decodeURIComponent(address.pathname).replace(/^.*?\/assets\//, '');
+        const held = (address.pathname.endsWith('/nobbelo.js') && hold('program', request)) ||
+            (file === 'index.json' && hold('index', request)) ||
+            (file in index.files && index.files[file].size >= 100000 && hold('file', request));
+        if (!held) request.continue();
+    };
+    const heard = (what) => moments[what].came;
+    let page = null;
+    let scenes = 0;
+    try {
+        page = await harness.openPage(browser, server.url, {language: 'dk'}, // drawn, as a child sees it
+            {onrequest, onerror: (e) => failures.push(e.message), ontrace: (line) => (scenes += JSON.parse(line).ev === 'scene' ? 1 : 0)});
+        await heard('program');
+        const atFirst = await waitingState(page);
+        const first = await colours(browser, await page.screenshot());
+        release('program');
+        await heard('index');
+        const programRuns = await waitingState(page);
+        release('index');
+        await heard('file');
+        await waitFor(page, 'some of the first screen in', () => Module.lazyPack.status().have > 0);
+        const filling = await waitingState(page);
+        const partly = await colours(browser, await page.screenshot());
+        release('file');
+        await waitFor(page, 'the app\'s first frame', () => document.getElementById('nobbelo-waiting').hidden);
+        const app = await colours(browser, await page.screenshot());
+
+        assert.deepStrictEqual([atFirst, programRuns], [{hidden: false, known: false, width: 0}, {hidden: false, known: false, width: 0}]);
+        assert.ok(first.sky > 0.5 && partly.sky > 0.5, 'the waiting picture is not shown: ' + JSON.stringify([first, partly]));
+        assert.ok(filling.known && filling.width > 0 && filling.width < 100, 'the bar: ' + JSON.stringify(filling));
+        // Then the app's first picture (the splash's cover, one colour by design), never the
+        // page's own black under a canvas that has drawn nothing.
+        assert.ok(scenes > 0 && app.sky < 0.5 && !(app.commonest === '000000' && app.share > 0.9),
+            'after the waiting picture: ' + JSON.stringify(app));
         assert.deepStrictEqual(failures, []);
     } finally {
         await browser.close();
@@ -195,9 +297,10 @@ async function update(siteA, siteB, changedFile) {
 async function main() {
     const [mode, ...args] = process.argv.slice(2);
     if (mode === 'installable') await installable(args[0]);
+    else if (mode === 'waiting') await waiting(args[0]);
     else if (mode === 'visit') await visit(args[0], args[1]);
     else if (mode === 'update') await update(args[0], args[1], args[2]);
-    else throw new Error('usage: webapp_test.js installable|visit|update ...');
+    else throw new Error('usage: webapp_test.js installable|waiting|visit|update ...');
 }
 
 main().catch((error) => {

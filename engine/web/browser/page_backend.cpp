@@ -20,6 +20,7 @@ extern "C" {
 int nobbelo_page_platform(char* userAgent, int size);
 void nobbelo_page_navigator_platform(char* platform, int size);
 void nobbelo_page_open_url(const char* url);
+void nobbelo_page_first_picture();
 void nobbelo_page_listen(int wantsFullscreen);
 void nobbelo_page_unlisten();
 void nobbelo_page_canvas_origin(const char* canvas, double* leftTop);
@@ -86,6 +87,7 @@ private:
     std::string platform_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     bool lost_ = false;
+    bool pictureShown_ = false; // the page told that a frame drew a picture
     std::unique_ptr<render::GlesRenderer> renderer_;
     double startMs_ = emscripten_get_now();
     double clock_ = 0; // now() as the frame began, for the stand-in sound's ends
@@ -238,6 +240,10 @@ void PageBackend::pollInput(std::vector<InputEvent>& out) {
 void PageBackend::present(const Group& stage, const VideoView& video) {
     if (lost_) return;
     renderer_->draw(stage, video, input_.geometry().metrics);
+    if (!pictureShown_ && renderer_->pictureQuads() > 0) {
+        pictureShown_ = true;
+        nobbelo_page_first_picture();
+    }
 }
 
 std::shared_ptr<Bitmap> PageBackend::captureScreen() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the browser platform (linked with --js-library): what C++ cannot reach
 // through emscripten's own headers. Each part answers a C++ file of engine/web/browser/:
-//   [SECTION] The page      page_backend.cpp: the platform's name, a new tab, full screen, the
-//                           history's back, pagehide
+//   [SECTION] The page      page_backend.cpp: the platform's name, the first picture drawn, a
+//                           new tab, full screen, the history's back, pagehide
 //   [SECTION] Storage       page_module.cpp: the documents on IndexedDB, read in before main,
 //                           written out after every change
 //   [SECTION] Sound         web_audio.cpp: Web Audio, held until the first touch unlocks it
@@ -28,6 +28,13 @@ mergeInto(LibraryManager.library, {
     var rect = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0};
     HEAPF64[leftTop >> 3] = rect.left;
     HEAPF64[(leftTop >> 3) + 1] = rect.top;
+  },
+
+  // The page's waiting picture (the lazy pack's) stays until the app has drawn a picture: the
+  // frame that does is shown with the canvas once this callback returns, so nothing blank comes
+  // between the two.
+  nobbelo_page_first_picture: function() {
+    if (Module['onFirstPicture']) Module['onFirstPicture']();
   },
 
   // C++ has checked the address (http or https only); the new tab gets no handle on this page.
