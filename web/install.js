@@ -23,15 +23,21 @@ window.nobbeloSiteReady = (function () {
         navigator.serviceWorker.controller.postMessage({ type: "keep", urls });
     });
 
-    return navigator.serviceWorker
-        .register("service-worker.js")
-        .then((registration) => {
-            if (registration.waiting && controlledAtStart) {
-                registration.waiting.postMessage({ type: "activate" });
-                return new Promise(() => {}); // the reload comes with the new worker
-            }
-        })
-        .catch((e) => console.log("offline use: the service worker is not there (" + e.message + ")"));
+    const register = () =>
+        navigator.serviceWorker
+            .register("service-worker.js")
+            .then((registration) => {
+                if (registration.waiting && controlledAtStart) {
+                    registration.waiting.postMessage({ type: "activate" });
+                    return new Promise(() => {}); // the reload comes with the new worker
+                }
+            })
+            .catch((e) => console.log("offline use: the service worker is not there (" + e.message + ")"));
+    if (controlledAtStart) return register(); // a new build is looked for before the app starts
+    // A first visit: the worker's install fetches the whole program again, so it waits until the
+    // first screen's files are in instead of sharing the link with them.
+    window.addEventListener("nobbelo-started", register, { once: true });
+    return Promise.resolve();
 })();
 
 // Full screen on the first touch, and again on the next one after the browser left it (the

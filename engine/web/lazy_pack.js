@@ -252,15 +252,17 @@ Module["lazyPack"] = (function () {
         awaited = null;
     }
 
+    // The event "nobbelo-started" tells the page that the start waits for the network no longer.
     Module["preRun"] = [].concat(Module["preRun"] || [], function () {
         addRunDependency("lazy-pack");
-        start().then(
-            () => removeRunDependency("lazy-pack"),
-            (e) => {
-                console.error("pack: no index (" + e.message + ")");
-                removeRunDependency("lazy-pack");
-            }
-        );
+        const started = () => {
+            removeRunDependency("lazy-pack");
+            window.dispatchEvent(new Event("nobbelo-started"));
+        };
+        start().then(started, (e) => {
+            console.error("pack: no index (" + e.message + ")");
+            started();
+        });
     });
 
     // Until the app's first frame with a picture (the platform calls this from inside that
