@@ -155,7 +155,8 @@ def without_code(binary, assets, folder):
                              capture_output=True, text=True, timeout=60)
         if run.returncode != 2 or "kiosk" not in run.stderr:
             raise AssertionError("%s: exit %s, %r" % (args, run.returncode, run.stderr))
-        if "12" in run.stderr.replace(bad, ""):
+        # The folder's random name may hold the digits itself.
+        if "12" in run.stderr.replace(folder, ""):
             raise AssertionError("the code file's content was shown: %r" % run.stderr)
 
 
