@@ -108,6 +108,8 @@ public:
     const Hidden& hidden() const { return hidden_; }
     // The picture quads the last walk left in the list: what the frame draws of pictures.
     std::size_t pictureQuads() const;
+    // The pictures the last walk left out that are neither on the GPU nor in memory, in order.
+    const std::vector<std::weak_ptr<const Bitmap>>& undecoded() const { return undecoded_; }
     // Waits for the pictures handed to the decoder ahead (benchmarks, tests).
     void finishDecodingAhead() { ahead_.finish(); }
 
