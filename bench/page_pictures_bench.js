@@ -60,18 +60,17 @@ async function decodeRound(page, files, stbFirst) {
             return {each, total: each.reduce((a, b) => a + b, 0), main: each.reduce((a, b) => a + b, 0)};
         };
         const oneAtATime = async () => {
-            const each = [];
-            let main = 0;
+            const each = [], mainEach = [];
             for (const b of bytes) {
                 const t0 = performance.now();
                 const bitmap = await createImageBitmap(new Blob([b]), options);
                 const t1 = performance.now();
                 uploadBitmap(bitmap);
                 finish();
-                main += performance.now() - t1;
+                mainEach.push(performance.now() - t1);
                 each.push(performance.now() - t0);
             }
-            return {each, total: each.reduce((a, b) => a + b, 0), main};
+            return {each, mainEach, total: each.reduce((a, b) => a + b, 0), main: mainEach.reduce((a, b) => a + b, 0)};
         };
         const sixAtOnce = async () => {
             const t0 = performance.now();
@@ -151,9 +150,9 @@ async function main() {
     for (const [way, what] of Object.entries(ways))
         console.log('  ' + what.padEnd(36) + ' all ' + f(median(decodes.map((d) => d[way].total))).padStart(7) + ' ms, on the main thread ' +
             f(median(decodes.map((d) => d[way].main))).padStart(7) + ' ms');
-    console.log('  per picture (decode and upload; stb / createImageBitmap one at a time), ms:');
-    files.forEach((file, i) => console.log('    ' + file.padEnd(48) + f(median(decodes.map((d) => d.stb.each[i]))).padStart(7) + ' /' +
-        f(median(decodes.map((d) => d.one.each[i]))).padStart(7)));
+    console.log('  per picture, ms: stb (decode and upload, all on the main thread); createImageBitmap one at a time (all, and the upload on the main thread):');
+    files.forEach((file, i) => console.log('    ' + file.padEnd(48) + f(median(decodes.map((d) => d.stb.each[i]))).padStart(7) + ';' +
+        f(median(decodes.map((d) => d.one.each[i]))).padStart(7) + ',' + f(median(decodes.map((d) => d.one.mainEach[i]))).padStart(7)));
     for (const [mode, what] of [['browser', 'hidden pictures decoded by the browser'], ['wasm', 'every picture decoded by stb']]) {
         const r = byPage[mode];
         console.log('  the page, ' + what.padEnd(40) + ' first frame of home ' + f(median(r.map((x) => x.first))).padStart(7) + ' ms, longest frame of its opening ' +

@@ -288,10 +288,10 @@ void GlesRenderer::decodeHidden() {
         decoding_.erase(it);
         break;
     }
-    for (const std::weak_ptr<const Bitmap>& weak : list_.undecoded()) {
+    for (const DrawList::Undecoded& hidden : list_.undecoded()) {
         if (decoding_.size() >= kDecodesAtOnce) break;
-        const std::shared_ptr<const Bitmap> picture = weak.lock();
-        if (!picture || picture->hasPixels() || onGpu(*picture, token_, false)) continue;
+        const std::shared_ptr<const Bitmap> picture = hidden.bitmap.lock();
+        if (!picture || hidden.mask || picture->hasPixels() || onGpu(*picture, token_, false)) continue;
         Textures& tex = texturesOf(*picture);
         if (tex.decode || pictureSlot(*picture).failed) continue;
         if ((tex.decode = decoder_->begin(*picture))) decoding_.push_back(picture);

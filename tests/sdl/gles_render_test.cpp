@@ -353,4 +353,22 @@ TEST(GlesDecoder, AHiddenPictureTakesItsDecodeOnlyOnceItHasCome) {
     }
 }
 
+// A mask's texture is made of its pixels, which the platform's decoder does not give: a hidden
+// mask is left to be decoded when it is drawn.
+TEST(GlesDecoder, AHiddenMaskIsNotHandedToIt) {
+    GLES_WINDOW(own);
+    const ScreenMetrics metrics = ScreenMetrics::fit(480, 320, kTestApp.content);
+    auto decodes = std::make_shared<Decodes>();
+    render::GlesRenderer renderer(false);
+    renderer.setTextureDecoder(std::make_unique<TestDecoder>(decodes));
+    auto stage = greyStage();
+    auto masked = at(Image::create(solid(8, 8, kYellow), 100, 100), 100, 160);
+    masked->mask = std::make_shared<Bitmap>(std::make_unique<RedSource>(std::make_shared<int>(0)), 100, 100);
+    stage->insert(masked);
+    stage->insert(at(Image::create(solid(8, 8, kBlue), 480, 320), 240, 160));
+    for (int frame = 0; frame < 3; ++frame)
+        renderer.draw(*stage, own.video, metrics);
+    EXPECT_EQ(decodes->begun, 0);
+}
+
 } // namespace

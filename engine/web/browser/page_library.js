@@ -560,11 +560,11 @@ mergeInto(LibraryManager.library, {
       var events = Module['nobbeloPictureEvents'];
       if (events) events.push({op: op, id: id, file: file, at: performance.now()});
     },
-    // Whether every pixel is opaque by the file's kind: a JPEG, or a PNG of grey or RGB with no
-    // transparent colour (a tRNS chunk) before its data.
+    // Whether every pixel is opaque by the file's kind: a JPEG, or a PNG of grey, RGB or a palette
+    // with no transparent colour (a tRNS chunk) before its data.
     opaque: function(bytes) {
       if (bytes[0] == 0xff && bytes[1] == 0xd8) return true;
-      if (bytes.length < 26 || (bytes[25] != 0 && bytes[25] != 2)) return false;
+      if (bytes.length < 26 || bytes[25] > 3 || bytes[25] == 1) return false;
       for (var at = 8; at + 8 <= bytes.length;) {
         var type = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
         if (type == 'tRNS') return false;
