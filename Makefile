@@ -144,6 +144,7 @@ bench: assets web
 	done
 	bench/web_bench.sh $(BUILD)/app/nobbelo $(WEB_BUILD)
 	scripts/with-display.sh bench/page_bench.js $(BUILD)/app/nobbelo $(WEB_BUILD)/site
+	node bench/page_pictures_bench.js $(WEB_BUILD)
 	node bench/webapp_bench.js $(WEB_BUILD)/site
 
 # Our figures beside the peer engine's (Debian's love) on the same work, with their ratios: the

@@ -212,6 +212,11 @@ PixelBuffer Bitmap::takePixels() && {
     return taken;
 }
 
+std::string Bitmap::file() const {
+    std::lock_guard lock(mutex_);
+    return source_ ? source_->file() : std::string();
+}
+
 PictureRead Bitmap::read(const std::string& file, const PictureLimits& limits) {
     std::vector<std::uint8_t> bytes;
     std::uintmax_t fileSize = 0;

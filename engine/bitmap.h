@@ -78,6 +78,9 @@ public:
     virtual ~PixelSource() = default;
     // RGBA rows of a width x height picture; transparent where there is nothing to be had.
     virtual PixelBuffer decode(int width, int height) = 0;
+    // The file decoded first (a picture's variant), for a platform that decodes it its own way;
+    // empty when the pixels are no file's.
+    virtual std::string file() const { return {}; }
 };
 
 // The size a PNG or JPEG header declares, without decoding; nullopt when the bytes begin no
@@ -118,6 +121,8 @@ public:
     // The pixels themselves, for the only holder of a picture just read that keeps them elsewhere;
     // the picture is of no further use.
     PixelBuffer takePixels() &&;
+    // The file its pixels are decoded from (PixelSource::file), empty when they are its own.
+    std::string file() const;
 
     // The file as the app named it, relative to the asset folder and without the @2/@4 of the
     // variant read; empty for a picture made in memory.

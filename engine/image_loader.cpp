@@ -105,6 +105,8 @@ public:
         }
         return {}; // transparent
     }
+    // The variant itself: the files it falls back to are decode()'s to try.
+    std::string file() const override { return files_.front().resolved; }
 
 private:
     std::vector<File> files_;

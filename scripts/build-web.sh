@@ -16,7 +16,8 @@ export EM_NODE_JS=/usr/bin/node
 launcher=()
 if command -v ccache > /dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DNOBBELO_WERROR=ON "${launcher[@]}" ${WEB_CMAKE_FLAGS:-}
-cmake --build "$out" -j "$jobs" --target nobbelo nobbelo_page engine_gles
+# stb_decode: the page's own picture decoder alone, for bench/page_pictures_bench.js.
+cmake --build "$out" -j "$jobs" --target nobbelo nobbelo_page engine_gles stb_decode
 
 # The installable app around the page (scripts/web-site.py): the generated pack (`make assets`)
 # in site/assets with its index, learned from the native app's walk of every screen, which the page

@@ -63,7 +63,7 @@ void DrawList::readyHiddenPictures(const std::function<void(const Bitmap&)>& upl
     if (waiting || undecoded_.empty())
         ahead_.decode({});
     else
-        ahead_.decode({undecoded_.front()});
+        ahead_.decode({undecoded_.front().bitmap});
 }
 
 std::size_t DrawList::pictureQuads() const {
@@ -421,8 +421,8 @@ void DrawList::hide(std::size_t first, std::size_t last) {
         }
         const std::shared_ptr<const Bitmap>& bitmap = kept_[c.kept];
         if (std::none_of(undecoded_.begin(), undecoded_.end(),
-                         [&](const std::weak_ptr<const Bitmap>& w) { return w.lock() == bitmap; }))
-            undecoded_.push_back(bitmap);
+                         [&](const Undecoded& u) { return u.bitmap.lock() == bitmap; }))
+            undecoded_.push_back(Undecoded{bitmap, mask});
     }
 }
 

@@ -108,6 +108,12 @@ public:
     const Hidden& hidden() const { return hidden_; }
     // The picture quads the last walk left in the list: what the frame draws of pictures.
     std::size_t pictureQuads() const;
+    // The pictures the last walk left out that are neither on the GPU nor in memory, in order.
+    struct Undecoded {
+        std::weak_ptr<const Bitmap> bitmap;
+        bool mask = false; // it is wanted as a mask, whose texture is made of its pixels
+    };
+    const std::vector<Undecoded>& undecoded() const { return undecoded_; }
     // Waits for the pictures handed to the decoder ahead (benchmarks, tests).
     void finishDecodingAhead() { ahead_.finish(); }
 
@@ -134,10 +140,10 @@ private:
     std::vector<Command> commands_;
     std::vector<Vertex> vertices_;
     std::vector<std::shared_ptr<const Bitmap>> kept_;
-    std::vector<PixelBox> clips_; // while building: the pixels each mask depth may show
-    std::vector<bool> left_;      // while leaving out: commands hidden
-    std::vector<std::weak_ptr<const Bitmap>> undecoded_; // hidden pictures that will want pixels
-    std::vector<const Bitmap*> toUpload_;                // hidden ones with pixels, no texture yet
+    std::vector<PixelBox> clips_;         // while building: the pixels each mask depth may show
+    std::vector<bool> left_;              // while leaving out: commands hidden
+    std::vector<Undecoded> undecoded_;    // hidden pictures that will want pixels
+    std::vector<const Bitmap*> toUpload_; // hidden ones with pixels, no texture yet
     Hidden hidden_;
     DecodeAhead ahead_; // last: its thread ends before the rest goes
 };

@@ -150,7 +150,8 @@ GLuint link(int masks) {
     return program;
 }
 
-GLuint makeTexture(GLint format, GLenum from, int w, int h, const std::uint8_t* pixels, GLint filter) {
+// A texture with no pixels yet, bound.
+GLuint newTexture(GLint filter) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -158,6 +159,11 @@ GLuint makeTexture(GLint format, GLenum from, int w, int h, const std::uint8_t* 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+GLuint makeTexture(GLint format, GLenum from, int w, int h, const std::uint8_t* pixels, GLint filter) {
+    const GLuint t = newTexture(filter);
     glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, from, GL_UNSIGNED_BYTE, pixels);
     return t;
 }
@@ -186,7 +192,8 @@ public:
         if (mask) glDeleteTextures(1, &mask);
     }
     GLuint color = 0, mask = 0;
-    int width = 0, height = 0; // of the colour texture
+    int width = 0, height = 0;             // of the colour texture
+    std::unique_ptr<TextureDecode> decode; // of the colour texture, not uploaded yet
 
 private:
     std::weak_ptr<int> owner_;
@@ -202,6 +209,13 @@ unsigned GlesRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
     opaque = slot.opaque;
     if (slot.failed) return 0;
     if (tex.color && slot.colorOnGpu == bitmap.generation) return tex.color;
+    // A decode that has come spares the decode here; one still on its way is too late for this frame.
+    if (tex.decode && !bitmap.hasPixels() && tex.decode->state() == TextureDecode::State::Ready &&
+        uploadDecoded(bitmap)) {
+        opaque = slot.opaque;
+        return tex.color;
+    }
+    tex.decode.reset();
     if (bitmap.width() <= 0 || bitmap.height() <= 0 ||
         std::max(bitmap.width(), bitmap.height()) > maxTexture_) {
         std::fprintf(stderr, "gles: picture of %d x %d cannot be a texture (limit %d)\n", bitmap.width(),
@@ -228,6 +242,60 @@ unsigned GlesRenderer::colorTexture(const Bitmap& bitmap, bool& opaque) {
     opaque = slot.opaque;
     bitmap.releasePixels(); // a file's pixels now live in the texture; a hit test decodes them again
     return tex.color;
+}
+
+bool GlesRenderer::uploadDecoded(const Bitmap& bitmap) {
+    Textures& tex = texturesOf(bitmap);
+    PictureSlot& slot = pictureSlot(bitmap);
+    if (tex.color) glDeleteTextures(1, &tex.color);
+    tex.color = newTexture(GL_LINEAR);
+    bool opaque = false;
+    const bool uploaded = tex.decode->upload(tex.color, opaque);
+    tex.decode.reset();
+    if (!uploaded) {
+        glDeleteTextures(1, &tex.color);
+        tex.color = 0;
+        return false;
+    }
+    tex.width = bitmap.width();
+    tex.height = bitmap.height();
+    ++stats_.uploads;
+    slot.colorOnGpu = bitmap.generation;
+    slot.uniform = false;
+    // Known by the file's kind, not its pixels: a PNG with an alpha channel counts as not opaque
+    // (it is blended, and covers nothing), and its quads stay whole, since no outline is found
+    // without its pixels.
+    slot.opaque = opaque;
+    slot.opaqueKnown = bitmap.generation;
+    return true;
+}
+
+// The pictures that the last frame left hidden go to the platform's decoder, a few at a time,
+// and one that has come goes into its texture.
+void GlesRenderer::decodeHidden() {
+    if (!decoder_) return;
+    std::erase_if(decoding_, [this](const std::weak_ptr<const Bitmap>& weak) {
+        const std::shared_ptr<const Bitmap> picture = weak.lock();
+        if (!picture) return true;
+        const PictureSlot& slot = pictureSlot(*picture);
+        auto* tex = slot.owner.lock() == token_ ? dynamic_cast<Textures*>(slot.textures.get()) : nullptr;
+        return !tex || !tex->decode || tex->decode->state() == TextureDecode::State::Failed;
+    });
+    for (auto it = decoding_.begin(); it != decoding_.end(); ++it) {
+        const std::shared_ptr<const Bitmap> picture = it->lock();
+        if (texturesOf(*picture).decode->state() != TextureDecode::State::Ready) continue;
+        uploadDecoded(*picture);
+        decoding_.erase(it);
+        break;
+    }
+    for (const DrawList::Undecoded& hidden : list_.undecoded()) {
+        if (decoding_.size() >= kDecodesAtOnce) break;
+        const std::shared_ptr<const Bitmap> picture = hidden.bitmap.lock();
+        if (!picture || hidden.mask || picture->hasPixels() || onGpu(*picture, token_, false)) continue;
+        Textures& tex = texturesOf(*picture);
+        if (tex.decode || pictureSlot(*picture).failed) continue;
+        if ((tex.decode = decoder_->begin(*picture))) decoding_.push_back(picture);
+    }
 }
 
 unsigned GlesRenderer::maskTexture(const Bitmap& bitmap) {
@@ -304,6 +372,7 @@ void GlesRenderer::contextLost() {
     // The old objects went with the context: forget them without deleting them.
     token_ = std::make_shared<int>(0);
     list_.setOwner(token_);
+    decoding_.clear(); // their decodes go with the textures they were for
     forgetObjects();
 }
 
@@ -538,6 +607,7 @@ void GlesRenderer::draw(const Group& stage, const VideoView& video, const Screen
         bool opaque = false;
         colorTexture(bitmap, opaque);
     });
+    decodeHidden();
     list_.record(stage, video, m, true);
     run(0, true);
 }

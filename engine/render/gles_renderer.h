@@ -12,6 +12,8 @@
 //   [X] Capture of the last drawn frame: the list run again into a framebuffer and read back.
 //   [X] Context loss: contextLost() forgets every GL object, which is made again on next use.
 //   [X] Letterboxing and the device pixel ratio: the platform's ScreenMetrics, in drawable pixels.
+//   [X] A platform's own picture decoder (the browser's), for pictures that are hidden now: their
+//       files go straight into textures, no pixels of theirs in memory here.
 #pragma once
 #include "engine/backend.h"
 #include "engine/display.h"
@@ -47,6 +49,26 @@ private:
     int width_ = 0, height_ = 0;
 };
 
+// One picture file decoded by the platform on its own (the browser's decoder, off the page's main
+// thread), held in the picture's slot: it goes with the picture, or with the textures of a lost
+// context, and a decode that is still running then is abandoned, its result dropped when it comes.
+class TextureDecode {
+public:
+    enum class State { Decoding, Ready, Failed };
+    virtual ~TextureDecode() = default;
+    virtual State state() const = 0;
+    // Ready only: the picture, at its declared size, into the texture; false when it cannot be.
+    // `opaque`: every pixel opaque by the file's kind (a JPEG, a PNG without alpha).
+    virtual bool upload(unsigned texture, bool& opaque) = 0;
+};
+
+// Begins decodes; null where it takes no such picture.
+class TextureDecoder {
+public:
+    virtual ~TextureDecoder() = default;
+    virtual std::unique_ptr<TextureDecode> begin(const Bitmap& picture) = 0;
+};
+
 struct DrawStats {
     int draws = 0;   // draw calls
     int clears = 0;  // whole-screen clears
@@ -68,6 +90,12 @@ public:
     // again, for a capture) and says whether it holds one to show; without one the box is black.
     using VideoPainter = std::function<bool(VideoTexture& texture, bool advance)>;
     void setVideoPainter(VideoPainter painter) { videoPainter_ = std::move(painter); }
+    // Where there is no thread to decode ahead: the pictures the last frame left hidden (at most
+    // kDecodesAtOnce at a time) are decoded by `decoder`, and one that has come is uploaded each
+    // frame. A picture that must be drawn before its decode has come is decoded here as it would
+    // be without one: the frame shows it whole, as a native frame does whose decode ahead is late.
+    static constexpr std::size_t kDecodesAtOnce = 6;
+    void setTextureDecoder(std::unique_ptr<TextureDecoder> decoder) { decoder_ = std::move(decoder); }
 
     // Draws the tree and then the video view into the default framebuffer.
     void draw(const Group& stage, const VideoView& video, const ScreenMetrics& metrics);
@@ -93,6 +121,8 @@ private:
     void emitBox(const Key& key, const Bounds& box, const float (&uv)[4], Color8 color);
     void batch(const Key& key, std::size_t first);
     unsigned colorTexture(const Bitmap& bitmap, bool& opaque);
+    void decodeHidden();
+    bool uploadDecoded(const Bitmap& bitmap);
     unsigned maskTexture(const Bitmap& bitmap);
     unsigned gradientTexture(const RadialGradient& gradient, double width, double height);
     Textures& texturesOf(const Bitmap& bitmap);
@@ -114,6 +144,8 @@ private:
     std::vector<Batch> batches_;
     DrawStats stats_;
     VideoPainter videoPainter_;
+    std::unique_ptr<TextureDecoder> decoder_;
+    std::vector<std::weak_ptr<const Bitmap>> decoding_; // whose slots hold a decode begun
 };
 
 } // namespace engine::render

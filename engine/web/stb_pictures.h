@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures in WebAssembly, in and out, through stb: both of the web's programs decode with it, so
 // that a picture (and a hit-test mask read from it) has the same pixels in the page as under node.
+// The page's browser decodes hidden pictures itself to these same pixels (browser/page_pictures.h).
 #pragma once
 #include "engine/bitmap.h"
 

@@ -2,7 +2,9 @@
 // What the GL ES runner does that the pixels alone do not show: quads of one texture share a draw
 // and a picture of another texture between them splits it without changing the order of what
 // overlaps, masks nested as deep as the shader takes them apply in the same pass, the frame is
-// cleared once, and a lost context's objects are made again.
+// cleared once, and a lost context's objects are made again; a platform's own decoder of hidden
+// pictures is used only where its decode has come, and a decode outlives neither its picture nor
+// the context it was for.
 #include "sdl_window.h"
 
 #include "engine/display.h"
@@ -12,9 +14,11 @@
 #include "engine/trace.h"
 #include "engine/video.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -209,6 +213,162 @@ TEST(GlesContext, AfterALossEveryPictureIsMadeAgain) {
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
+}
+
+// A platform's decoder as the test drives it: each decode's state is the test's to set, and an
+// upload fills the texture with a colour of the decoder's own, so that a frame shows which
+// decoder gave its pixels.
+struct Decodes {
+    render::TextureDecode::State state = render::TextureDecode::State::Decoding;
+    int begun = 0, uploaded = 0, dropped = 0;
+};
+
+class TestDecode final : public render::TextureDecode {
+public:
+    TestDecode(std::shared_ptr<Decodes> decodes, int width, int height)
+        : decodes_(std::move(decodes)), width_(width), height_(height) {}
+    ~TestDecode() override {
+        if (!done_) ++decodes_->dropped;
+    }
+    State state() const override { return decodes_->state; }
+    bool upload(unsigned texture, bool& opaque) override {
+        const std::shared_ptr<Bitmap> green = solid(width_, height_, kGreen);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     green->pixels());
+        opaque = true;
+        done_ = true;
+        ++decodes_->uploaded;
+        return true;
+    }
+
+private:
+    std::shared_ptr<Decodes> decodes_;
+    int width_, height_;
+    bool done_ = false;
+};
+
+class TestDecoder final : public render::TextureDecoder {
+public:
+    explicit TestDecoder(std::shared_ptr<Decodes> decodes) : decodes_(std::move(decodes)) {}
+    std::unique_ptr<render::TextureDecode> begin(const Bitmap& picture) override {
+        ++decodes_->begun;
+        return std::make_unique<TestDecode>(decodes_, picture.width(), picture.height());
+    }
+
+private:
+    std::shared_ptr<Decodes> decodes_;
+};
+
+// A red picture whose pixels are decoded when first wanted, counting its decodes.
+class RedSource final : public PixelSource {
+public:
+    explicit RedSource(std::shared_ptr<int> decoded) : decoded_(std::move(decoded)) {}
+    PixelBuffer decode(int width, int height) override {
+        ++*decoded_;
+        const std::shared_ptr<Bitmap> red = solid(width, height, kRed);
+        return PixelBuffer(
+            std::vector<std::uint8_t>(red->pixels(), red->pixels() + std::size_t(width) * height * 4));
+    }
+
+private:
+    std::shared_ptr<int> decoded_;
+};
+
+// A picture under a cover is handed to the decoder in the frame after the one that hid it; what
+// happens to it next decides which pixels the frame that uncovers it shows.
+TEST(GlesDecoder, AHiddenPictureTakesItsDecodeOnlyOnceItHasCome) {
+    using State = render::TextureDecode::State;
+    enum class Then { Comes, UncoveredFirst, PictureGoes, ContextLost };
+    struct Case {
+        const char* what;
+        Then then;
+        Rgb shown;          // where the picture was, once uncovered
+        int decodedHere;    // the picture's own decodes
+        Decodes afterwards; // (state unused)
+    };
+    const Case cases[] = {
+        {"its decode comes while it is hidden", Then::Comes, rgb(kGreen), 0, {State::Ready, 1, 1, 0}},
+        {"it is uncovered first: decoded here, as without a decoder",
+         Then::UncoveredFirst,
+         rgb(kRed),
+         1,
+         {State::Decoding, 1, 0, 1}},
+        {"it goes while decoding: the decode goes with it",
+         Then::PictureGoes,
+         rgb(kGrey),
+         0,
+         {State::Decoding, 1, 0, 1}},
+        {"the context is lost while decoding: decoded again for the new one",
+         Then::ContextLost,
+         rgb(kGreen),
+         0,
+         {State::Ready, 2, 1, 1}},
+    };
+    GLES_WINDOW(own);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScreenMetrics metrics = ScreenMetrics::fit(480, 320, kTestApp.content);
+        auto decodes = std::make_shared<Decodes>();
+        auto decoded = std::make_shared<int>(0);
+        render::GlesRenderer renderer(false);
+        renderer.setTextureDecoder(std::make_unique<TestDecoder>(decodes));
+        auto stage = greyStage();
+        auto picture =
+            at(Image::create(std::make_shared<Bitmap>(std::make_unique<RedSource>(decoded), 8, 8), 100, 100),
+               100, 160);
+        stage->insert(picture);
+        auto cover = at(Image::create(solid(8, 8, kBlue), 480, 320), 240, 160);
+        stage->insert(cover);
+        renderer.draw(*stage, own.video, metrics); // hides it
+        renderer.draw(*stage, own.video, metrics); // begins its decode
+        ASSERT_EQ(decodes->begun, 1);
+        switch (c.then) {
+        case Then::Comes:
+            decodes->state = State::Ready;
+            renderer.draw(*stage, own.video, metrics); // uploads it, still hidden
+            break;
+        case Then::UncoveredFirst:
+            break;
+        case Then::PictureGoes:
+            picture->removeSelf();
+            picture.reset();
+            renderer.draw(*stage, own.video, metrics); // the list lets go of it
+            break;
+        case Then::ContextLost:
+            renderer.contextLost();
+            renderer.draw(*stage, own.video, metrics); // begins anew for the new context
+            decodes->state = State::Ready;
+            renderer.draw(*stage, own.video, metrics);
+            break;
+        }
+        cover->removeSelf();
+        renderer.draw(*stage, own.video, metrics);
+        const std::shared_ptr<Bitmap> shot = renderer.capture(480, 320);
+        EXPECT_TRUE(near(pixelAt(*shot, metrics, 100, 160), c.shown));
+        EXPECT_EQ(*decoded, c.decodedHere);
+        EXPECT_EQ(decodes->begun, c.afterwards.begun);
+        EXPECT_EQ(decodes->uploaded, c.afterwards.uploaded);
+        EXPECT_EQ(decodes->dropped, c.afterwards.dropped);
+    }
+}
+
+// A mask's texture is made of its pixels, which the platform's decoder does not give: a hidden
+// mask is left to be decoded when it is drawn.
+TEST(GlesDecoder, AHiddenMaskIsNotHandedToIt) {
+    GLES_WINDOW(own);
+    const ScreenMetrics metrics = ScreenMetrics::fit(480, 320, kTestApp.content);
+    auto decodes = std::make_shared<Decodes>();
+    render::GlesRenderer renderer(false);
+    renderer.setTextureDecoder(std::make_unique<TestDecoder>(decodes));
+    auto stage = greyStage();
+    auto masked = at(Image::create(solid(8, 8, kYellow), 100, 100), 100, 160);
+    masked->mask = std::make_shared<Bitmap>(std::make_unique<RedSource>(std::make_shared<int>(0)), 100, 100);
+    stage->insert(masked);
+    stage->insert(at(Image::create(solid(8, 8, kBlue), 480, 320), 240, 160));
+    for (int frame = 0; frame < 3; ++frame)
+        renderer.draw(*stage, own.video, metrics);
+    EXPECT_EQ(decodes->begun, 0);
 }
 
 } // namespace

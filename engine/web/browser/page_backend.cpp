@@ -4,6 +4,7 @@
 #include "engine/render/gles_renderer.h"
 #include "engine/sim/timed_media.h"
 #include "engine/web/browser/page_input.h"
+#include "engine/web/browser/page_pictures.h"
 #include "engine/web/browser/page_system.h"
 #include "engine/web/browser/web_audio.h"
 #include "engine/web/browser/web_video.h"
@@ -172,8 +173,10 @@ bool PageBackend::open(std::string& error) {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
-    // No thread decodes ahead: the page's program has none.
+    // No thread decodes ahead: the page's program has none. The browser decodes hidden pictures
+    // instead.
     renderer_ = std::make_unique<render::GlesRenderer>(false);
+    renderer_->setTextureDecoder(createPagePictureDecoder());
     renderer_->setVideoPainter([this](render::VideoTexture& texture, bool advance) {
         if (!video_.isOpen()) return false;
         int width = 0, height = 0;

@@ -7,6 +7,8 @@
 //                           written out after every change
 //   [SECTION] Sound         web_audio.cpp: Web Audio, held until the first touch unlocks it
 //   [SECTION] Video         web_video.cpp: a <video> element, drawn into a WebGL texture
+//   [SECTION] Pictures      page_pictures.cpp: picture files decoded by createImageBitmap, each
+//                           bitmap uploaded into its picture's WebGL texture
 // What comes back to C++ comes through the functions page_backend.cpp, web_audio.cpp and
 // web_video.cpp export, and always between two frames, never inside one.
 
@@ -552,5 +554,102 @@ mergeInto(LibraryManager.library, {
     HEAP32[size >> 2] = element.videoWidth;
     HEAP32[(size >> 2) + 1] = element.videoHeight;
     return 1;
+  },
+  // [SECTION] Pictures
+  //
+  // Each decode is held here by its id until C++ takes its bitmap into a texture or drops it; a
+  // bitmap that comes for a decode already dropped is closed at once. The options keep the
+  // pixels the file's, as stb decodes them: straight alpha, no colour profile or gamma, no turn.
+  $NobbeloPictures: {
+    decodes: {},
+    serial: 0,
+    note: function(op, id, file) {
+      var events = Module['nobbeloPictureEvents'];
+      if (events) events.push({op: op, id: id, file: file, at: performance.now()});
+    },
+    // Whether every pixel is opaque by the file's kind: a JPEG, or a PNG of grey, RGB or a palette
+    // with no transparent colour (a tRNS chunk) before its data.
+    opaque: function(bytes) {
+      if (bytes[0] == 0xff && bytes[1] == 0xd8) return true;
+      if (bytes.length < 26 || bytes[25] > 3 || bytes[25] == 1) return false;
+      for (var at = 8; at + 8 <= bytes.length;) {
+        var type = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
+        if (type == 'tRNS') return false;
+        if (type == 'IDAT') return true;
+        at += 12 + ((bytes[at] << 24) >>> 0) + (bytes[at + 1] << 16) + (bytes[at + 2] << 8) + bytes[at + 3];
+      }
+      return false;
+    },
+  },
+
+  nobbelo_pictures_wanted: function() {
+    return !Module['nobbeloWasmPictures'] && typeof createImageBitmap == 'function' ? 1 : 0;
+  },
+
+  // A decode of the file begun: its id, or 0 when the file cannot be read.
+  nobbelo_picture_begin__deps: ['$NobbeloPictures', '$FS'],
+  nobbelo_picture_begin: function(path, width, height) {
+    var p = NobbeloPictures, file = UTF8ToString(path), bytes;
+    try {
+      bytes = FS.readFile(file);
+    } catch (e) {
+      return 0;
+    }
+    var id = ++p.serial;
+    var decode = p.decodes[id] = {state: 0, bitmap: null, file: file, opaque: p.opaque(bytes)};
+    var fail = function() {
+      if (p.decodes[id] !== decode) return;
+      decode.state = -1;
+      p.note('failed', id, file);
+    };
+    p.note('begun', id, file);
+    createImageBitmap(new Blob([bytes]), {premultiplyAlpha: 'none', colorSpaceConversion: 'none', imageOrientation: 'none'})
+      .then(function(bitmap) {
+        if (p.decodes[id] !== decode) return bitmap.close();
+        if (bitmap.width != width || bitmap.height != height) {
+          bitmap.close();
+          return fail();
+        }
+        decode.bitmap = bitmap;
+        decode.state = 1;
+        p.note('decoded', id, file);
+      }, fail);
+    return id;
+  },
+
+  // 0 while it decodes, 1 once its bitmap has come, -1 when it failed.
+  nobbelo_picture_state__deps: ['$NobbeloPictures'],
+  nobbelo_picture_state: function(id) {
+    var decode = NobbeloPictures.decodes[id];
+    return decode ? decode.state : -1;
+  },
+
+  // The bitmap into the texture, which is then its own: 2 when it is opaque by its file's kind,
+  // 1 when not, 0 when it could not be uploaded. The decode is over either way.
+  nobbelo_picture_upload__deps: ['$NobbeloPictures', '$GL'],
+  nobbelo_picture_upload: function(id, texture) {
+    var p = NobbeloPictures, decode = p.decodes[id];
+    if (!decode || !decode.bitmap) return 0;
+    delete p.decodes[id];
+    var gl = GLctx, uploaded = true;
+    gl.bindTexture(gl.TEXTURE_2D, GL.textures[texture]);
+    try {
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, decode.bitmap);
+    } catch (e) {
+      uploaded = false; // a bitmap the browser let go (a lost context)
+    }
+    decode.bitmap.close();
+    p.note(uploaded ? 'uploaded' : 'failed', id, decode.file);
+    return uploaded ? (decode.opaque ? 2 : 1) : 0;
+  },
+
+  // The decode is not wanted any more (its picture went, or its texture's context).
+  nobbelo_picture_drop__deps: ['$NobbeloPictures'],
+  nobbelo_picture_drop: function(id) {
+    var p = NobbeloPictures, decode = p.decodes[id];
+    if (!decode) return;
+    delete p.decodes[id];
+    if (decode.bitmap) decode.bitmap.close();
+    p.note('dropped', id, decode.file);
   },
 });
