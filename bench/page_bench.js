@@ -4,6 +4,9 @@
 // (the page's from its navigation, the pack's load included; the window's from the program's
 // start), and home's frames once the splash is over (the interval between frames, and in the page
 // the work of each frame). Rounds interleaved, the first of each round alternating; medians.
+// The page's start is broken down by its steps: the program's bytes in, the program compiled
+// (its pre-run), the pack's index and the first screen's files in, the program's main, its first
+// trace line and home's scene (the page's performance marks, ms from the navigation).
 // Usage: page_bench.js NATIVE_BINARY SITE_FOLDER [ROUNDS]
 'use strict';
 
@@ -28,9 +31,10 @@ async function pageRound(server) {
     const browser = await harness.launchBrowser();
     try {
         const page = await harness.openPage(browser, server.url, {language: 'dk', seed: 1}, {beforePage: () => {
-            const bench = (window.pageBench = {home: null, firstFrame: null, starts: [], works: []});
+            const bench = (window.pageBench = {home: null, firstFrame: null, firstLine: null, starts: [], works: []});
             let start = 0;
             window.Module = {
+                preRun: [() => performance.mark('nobbelo:pre-run')],
                 preMainLoop() {
                     start = performance.now();
                     if (bench.home !== null) bench.starts.push(start);
@@ -42,16 +46,27 @@ async function pageRound(server) {
             };
             const bridge = window.nobbelo;
             bridge.ontrace = (line) => {
+                if (bench.firstLine === null) bench.firstLine = performance.now();
                 if (bench.home === null && /"ev":"scene","name":"home"/.test(line)) bench.home = performance.now();
             };
         }});
         await page.waitForFunction(() => window.pageBench.firstFrame !== null, {polling: 100});
         await new Promise((r) => setTimeout(r, SETTLE_MS + COUNT_MS));
-        const b = await page.evaluate(() => window.pageBench);
+        const b = await page.evaluate(() => {
+            const steps = {};
+            const wasm = performance.getEntriesByType('resource').find((e) => /nobbelo\.wasm$/.test(e.name));
+            if (wasm) steps['program in'] = wasm.responseEnd;
+            for (const mark of performance.getEntriesByType('mark'))
+                if (mark.name.startsWith('nobbelo:') && !(mark.name.slice(8) in steps)) steps[mark.name.slice(8)] = mark.startTime;
+            steps['first trace line'] = window.pageBench.firstLine;
+            steps['home'] = window.pageBench.home;
+            steps['home\'s first frame'] = window.pageBench.firstFrame;
+            return Object.assign({steps}, window.pageBench);
+        });
         const from = b.starts.findIndex((t) => t >= b.home + SETTLE_MS);
         const starts = b.starts.slice(from);
         const intervals = starts.slice(1).map((t, i) => t - starts[i]);
-        return {first: b.firstFrame, intervals, works: b.works.slice(from)};
+        return {first: b.firstFrame, steps: b.steps, intervals, works: b.works.slice(from)};
     } finally {
         await browser.close();
     }
@@ -115,6 +130,10 @@ async function main() {
     const f = (v) => (Number.isFinite(v) ? v.toFixed(1) : 'n/a');
     console.log('page_bench: home in the page (headless Chromium, WebGL 2 by SwiftShader) and in the desktop window, ' + rounds + ' interleaved rounds:');
     console.log('  first frame of home: page ' + f(pageFirst) + ' ms, window ' + f(winFirst) + ' ms (median), ratio ' + f(pageFirst / winFirst) + 'x');
+    const steps = [...new Set(page.flatMap((r) => Object.keys(r.steps)))]
+        .map((name) => [name, median(page.map((r) => r.steps[name]).filter(Number.isFinite))])
+        .sort((a, b) => a[1] - b[1]);
+    console.log('  the page\'s start (ms from the navigation, medians): ' + steps.map(([name, t]) => name + ' ' + f(t)).join(', '));
     console.log('  home frame interval: page median ' + f(median(pageIntervals)) + ' ms, p95 ' + f(quantile(pageIntervals, 0.95)) +
         ' ms (' + f(1000 / median(pageIntervals)) + ' frames a second); window ' +
         (winIntervals.length ? 'median ' + f(median(winIntervals)) + ' ms, p95 ' + f(quantile(winIntervals, 0.95)) + ' ms'

@@ -36,7 +36,7 @@ window.nobbeloSiteReady = (function () {
     if (controlledAtStart) return register(); // a new build is looked for before the app starts
     // A first visit: the worker's install fetches the whole program again, so it waits until the
     // first screen's files are in instead of sharing the link with them.
-    window.addEventListener("nobbelo-started", register, { once: true });
+    window.addEventListener("nobbelo-first-screen", register, { once: true });
     return Promise.resolve();
 })();
 

@@ -107,6 +107,7 @@
         page.onExit(134);
     };
     page.onRuntimeInitialized = function () {
+        performance.mark('nobbelo:main'); // the program's start, its pack and storage in
         ready = true;
         waiting.forEach(give);
         waiting = [];

@@ -144,12 +144,16 @@ Module["lazyPack"] = (function () {
         while (fetching.size < parallel && queue.length) {
             const path = queue.shift();
             queued.delete(path);
-            fetching.add(path);
-            fetchFile(path).finally(() => {
-                fetching.delete(path);
-                pump();
-            });
+            begin(path);
         }
+    }
+
+    function begin(path) {
+        fetching.add(path);
+        fetchFile(path).finally(() => {
+            fetching.delete(path);
+            pump();
+        });
     }
 
     async function fetchFile(path) {
@@ -221,13 +225,15 @@ Module["lazyPack"] = (function () {
         return at >= 0 && at + 1 < args.length ? args[at + 1] : null;
     }
 
-    async function start() {
-        await window.nobbeloSiteReady; // web/install.js: never, when a new build takes over first
+    // Everything before the first screen is in, begun as this script runs, while the program
+    // is still on its way and compiling.
+    async function firstScreen() {
         root = option("--assets") || root;
         site = root.replace(/^\/site\//, "") + "/";
         language = option("--language") || "all";
         const answer = await fetch(site + "index.json", { cache: "no-cache" });
         index = await answer.json();
+        performance.mark("nobbelo:pack index");
         if (!index.screens[language]) language = "all";
         factor = variantFactor();
         Module["logReadFiles"] = true; // FS.readFiles: which language the child chose
@@ -242,27 +248,34 @@ Module["lazyPack"] = (function () {
                 if (lang !== "all") first = [...new Set([...first, ...sceneFiles(lang, screensOf(lang).order[0])])];
         awaited = first;
         showProgress(first);
-        enqueue(first, true);
+        // All at once: the browser keeps them coming over its connections while the page is busy.
+        first.forEach(begin);
+        askedFirst();
         if (language !== "all") {
             enqueue(languageFiles(language), false);
         } else {
             const timer = setInterval(() => detectLanguage() && clearInterval(timer), 500);
         }
         await whenIn(first);
+        performance.mark("nobbelo:first screen in");
         awaited = null;
     }
 
-    // The event "nobbelo-started" tells the page that the start waits for the network no longer.
+    // The event "nobbelo-first-screen" tells the page that the first screen's files are in (or
+    // that none will come): the start waits for the network no longer.
+    let askedFirst;
+    const firstScreenAsked = new Promise((resolve) => (askedFirst = resolve));
+    const firstIn = firstScreen()
+        .catch((e) => {
+            console.error("pack: no index (" + e.message + ")");
+            askedFirst();
+        })
+        .then(() => window.dispatchEvent(new Event("nobbelo-first-screen")));
     Module["preRun"] = [].concat(Module["preRun"] || [], function () {
         addRunDependency("lazy-pack");
-        const started = () => {
-            removeRunDependency("lazy-pack");
-            window.dispatchEvent(new Event("nobbelo-started"));
-        };
-        start().then(started, (e) => {
-            console.error("pack: no index (" + e.message + ")");
-            started();
-        });
+        // The run waits for the site too (web/install.js: never, when a new build takes over
+        // first), so that no run starts on a build that is being replaced.
+        Promise.all([firstIn, window.nobbeloSiteReady]).then(() => removeRunDependency("lazy-pack"));
     });
 
     // Until the app's first frame with a picture (the platform calls this from inside that
@@ -272,6 +285,9 @@ Module["lazyPack"] = (function () {
     };
 
     return {
+        // Settles once the first screen's files are asked for: the page waits for the network
+        // from then on, and may do its own slow work meanwhile (engine/web/browser's "Ahead").
+        firstScreenAsked,
         // The addresses of the files in or on their way (for a worker that came after them).
         addresses() {
             return [...have, ...fetching].map((p) => new URL(site + p + "?v=" + index.files[p].hash, location.href).href);

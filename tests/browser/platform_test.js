@@ -9,7 +9,10 @@
 //            when it is shown, and the end the app hears is the video element's;
 //   webm     a browser that plays no H.264 plays the video's WebM copy from the pack;
 //   refused  a browser that refuses the page its storage (some private windows) still plays, and
-//            the log says why the settings will not last.
+//            the log says why the settings will not last;
+//   canvas   home is drawn on the WebGL 2 context the page made ahead of the program, which has the
+//            renderer's attributes: no alpha (the letterbox's black, not the page, beyond the
+//            content), no depth, stencil or multisampling, nothing kept between frames.
 // Nothing is timed: each step waits for what it needs to see.
 'use strict';
 
@@ -180,7 +183,26 @@ async function refused(server) {
     }
 }
 
-const parts = {unlock, back, video, webm, refused};
+async function canvas(server) {
+    const browser = await harness.launchBrowser();
+    try {
+        const run = await PageRun.open(browser, server, DANISH);
+        await run.until(isScene('home'));
+        await harness.nextFrame(run.page);
+        const got = await run.page.evaluate(() => {
+            const context = document.getElementById('canvas').getContext('webgl2');
+            return context && Object.assign({drawn: window.GL.currentContext.GLctx === context}, context.getContextAttributes());
+        });
+        const wanted = {drawn: true, alpha: false, depth: false, stencil: false, antialias: false, premultipliedAlpha: true,
+            preserveDrawingBuffer: false};
+        for (const [name, value] of Object.entries(wanted))
+            if (!got || got[name] !== value) throw new Error('the canvas\'s context: ' + JSON.stringify(got));
+    } finally {
+        await browser.close();
+    }
+}
+
+const parts = {unlock, back, video, webm, refused, canvas};
 const part = process.argv[2];
 main('platform ' + part, async () => {
     if (!parts[part]) throw new Error('the parts are ' + Object.keys(parts).join(', ') + ', not ' + part);

@@ -25,6 +25,7 @@ void nobbelo_page_first_picture();
 void nobbelo_page_listen(int wantsFullscreen);
 void nobbelo_page_unlisten();
 void nobbelo_page_canvas_origin(const char* canvas, double* leftTop);
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE nobbelo_page_webgl_context();
 }
 
 namespace engine::web {
@@ -156,17 +157,9 @@ PageBackend::~PageBackend() {
 }
 
 bool PageBackend::open(std::string& error) {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.majorVersion = 2;
-    attributes.minorVersion = 0;
-    attributes.alpha = EM_FALSE; // the letterbox's black, not the page, beyond the content
-    attributes.depth = EM_FALSE;
-    attributes.stencil = EM_FALSE;
-    attributes.antialias = EM_FALSE;
-    attributes.premultipliedAlpha = EM_TRUE;
-    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
-    context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+    // Made while the program was still on its way (page_library.js, "Ahead"), with the renderer's
+    // attributes.
+    context_ = nobbelo_page_webgl_context();
     if (context_ <= 0) {
         error = "no WebGL 2 on the page's canvas (" + std::string(kCanvas) + ")";
         context_ = 0;

@@ -9,6 +9,8 @@
 //   [SECTION] Video         web_video.cpp: a <video> element, drawn into a WebGL texture
 //   [SECTION] Pictures      page_pictures.cpp: picture files decoded by createImageBitmap, each
 //                           bitmap uploaded into its picture's WebGL texture
+//   [SECTION] Ahead         page_backend.cpp: the canvas's context and the sound's, made while
+//                           the program is still on its way and its first files coming
 // What comes back to C++ comes through the functions page_backend.cpp, web_audio.cpp and
 // web_video.cpp export, and always between two frames, never inside one.
 
@@ -95,7 +97,7 @@ mergeInto(LibraryManager.library, {
   // write-out is one IndexedDB transaction: a tab closed before it commits keeps the last one.
   // One write-out at a time; changes during it are written by the next.
   $NobbeloStorage__deps: ['$FS', '$IDBFS'],
-  $NobbeloStorage__postset: 'addOnPreRun(function() { NobbeloStorage.mount(); });',
+  $NobbeloStorage__postset: 'NobbeloStorage.mount();', // as the script runs, while the program compiles
   $NobbeloStorage: {
     root: '/persistent',
     refused: '', // why the browser keeps nothing for the page, when it does not
@@ -218,7 +220,7 @@ mergeInto(LibraryManager.library, {
     create: function() {
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return false;
-      NobbeloAudio.context = new Context();
+      NobbeloAudio.context = NobbeloAhead.audioContext || new Context();
       NobbeloAudio.context.onstatechange = function() { NobbeloAudio.flush(); };
       var events = ['touchstart', 'touchend', 'mousedown', 'keydown', 'pointerup'];
       var unlock = function() {
@@ -340,7 +342,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  nobbelo_audio_create__deps: ['$NobbeloAudio'],
+  nobbelo_audio_create__deps: ['$NobbeloAudio', '$NobbeloAhead'],
   nobbelo_audio_create: function() {
     try {
       return NobbeloAudio.create() ? 1 : 0;
@@ -651,5 +653,53 @@ mergeInto(LibraryManager.library, {
     delete p.decodes[id];
     if (decode.bitmap) decode.bitmap.close();
     p.note('dropped', id, decode.file);
+  },
+
+  // [SECTION] Ahead
+
+  // Making the canvas's WebGL 2 context and the AudioContext blocks the page for tens of
+  // milliseconds each (a software renderer's context and its extensions, an audio output
+  // opened), while the page otherwise waits for the program to compile and the first screen's
+  // files to come: they are made then, and the backend takes them. A browser that refuses
+  // either leaves it to the backend, which tries again and says why.
+  $NobbeloAhead__deps: ['$GL'],
+  $NobbeloAhead__postset: 'NobbeloAhead.start();',
+  $NobbeloAhead: {
+    webgl: 0, // GL's handle of the canvas's context
+    audioContext: null,
+    // Once the first screen's files are asked for (the lazy pack), else as soon as this script
+    // has run: never in the way of the requests that the start waits for.
+    start: function() {
+      var pack = Module['lazyPack'];
+      (pack ? pack['firstScreenAsked'] : Promise.resolve()).then(NobbeloAhead.make);
+    },
+    make: function() {
+      NobbeloAhead.makeWebgl();
+      var Context = window.AudioContext || window.webkitAudioContext;
+      try {
+        if (Context) NobbeloAhead.audioContext = new Context();
+      } catch (e) {
+      }
+    },
+    // The renderer's context: no alpha (the letterbox's black beyond the content, not the
+    // page), no depth, stencil or multisampling, every extension on, as emscripten's own.
+    makeWebgl: function() {
+      var canvas = Module['canvas'];
+      if (!NobbeloAhead.webgl && canvas) {
+        NobbeloAhead.webgl = GL.createContext(canvas, {
+          majorVersion: 2, minorVersion: 0, alpha: false, depth: false, stencil: false,
+          antialias: false, premultipliedAlpha: true, preserveDrawingBuffer: false,
+          powerPreference: 'low-power', failIfMajorPerformanceCaveat: false,
+          enableExtensionsByDefault: true,
+        });
+      }
+      return NobbeloAhead.webgl;
+    },
+  },
+
+  // The canvas's WebGL 2 context (GL's handle), made ahead or now; 0 when the browser gives none.
+  nobbelo_page_webgl_context__deps: ['$NobbeloAhead'],
+  nobbelo_page_webgl_context: function() {
+    return NobbeloAhead.makeWebgl();
   },
 });
