@@ -254,10 +254,16 @@ class Bench:
 
     def start(self):
         """Per round: the app's spawn to its first picture, the largest frame interval of its first
-        5 s, its teardown, and the floor's spawn to its first present."""
+        5 s, its teardown, and the floor's spawn to its first present and its teardown, timed alike."""
+
+        # Ended as a child ends it, by closing the window: a run that ends at its --duration would
+        # wait out its last frame's beat after its last present.
+        script = os.path.join(self.work, "close.txt")
+        with open(script, "w") as f:
+            f.write("wait 5000\nclose\n")
 
         def ours():
-            run = self.app(["--duration", "5000"], self.frames)
+            run = self.app(["--script", script], self.frames)
             lines = run["lines"]
             first = next(line[1] for line in lines if line[2] > 0)
             early = [line[1] for line in lines if line[1] - run["spawn"] <= 5e9]
@@ -268,7 +274,8 @@ class Bench:
         def floor():
             cmd = [os.path.join(self.build, "bench", "start_floor"), "1920x1080", self.frames]
             run = sample(cmd, self.frames, self.log)
-            return {"first_present_ms": (run["lines"][0][1] - run["spawn"]) / 1e6}
+            return {"first_present_ms": (run["lines"][0][1] - run["spawn"]) / 1e6,
+                    "teardown_ms": (run["exit"] - run["lines"][-1][1]) / 1e6}
 
         return rounds(self.runs, ours, floor)
 
@@ -317,13 +324,17 @@ def row(what, ours, other, ratio, goal=""):
 
 def main():
     bench = Bench(sys.argv[1], int(os.environ.get("RUNS", "5")))
+    # ONLY=start: the start and teardown rounds alone, a minute instead of five while working on them.
+    everything = os.environ.get("ONLY") != "start"
     try:
-        bench.check_scenes()
-        steady = bench.steady()
+        if everything:
+            bench.check_scenes()
+            steady = bench.steady()
         start = bench.start()
-        memory = bench.memory()
-        tap = bench.tap_to_sound()
-        headless = bench.headless()
+        if everything:
+            memory = bench.memory()
+            tap = bench.tap_to_sound()
+            headless = bench.headless()
     except BaseException:
         # The runs' standard error, before the folder goes with it.
         if os.path.exists(bench.log):
@@ -334,7 +345,7 @@ def main():
         shutil.rmtree(bench.work, ignore_errors=True)
     print()
     row("figure (medians of %d rounds)" % bench.runs, "ours", "peer/floor", "ratio", "goal")
-    for size in SIZES:
+    for size in SIZES if everything else ():
         pairs = steady[size]
         for kind, goal in (("main", "<= 0.5"), ("rasteriser", ""), ("total", "<= 0.7")):
             a = median([p[0][kind] for p in pairs])
@@ -348,7 +359,11 @@ def main():
         "%.2f" % median([a["first_picture_ms"] / b["first_present_ms"] for a, b in start]), "<= 1.3")
     row("largest frame interval in the first 5 s", ms(median([a["largest_interval_ms"] for a, _ in start])), "", "",
         "<= 50 ms")
-    row("teardown: last present to exit", ms(median([a["teardown_ms"] for a, _ in start])), "", "", "<= 15 ms")
+    row("teardown: last present to exit (floor: the bare SDL window's)",
+        ms(median([a["teardown_ms"] for a, _ in start])), ms(median([b["teardown_ms"] for _, b in start])),
+        "%.2f" % median([a["teardown_ms"] / b["teardown_ms"] for a, b in start]), "<= 15 ms")
+    if not everything:
+        return
     peer_kb = median([b["rss_kb"] for _, b in steady[SIZES[0]]])
     mb = lambda kb: "%.0f MB" % (kb / 1024)
     row("home settled, RSS (peer: its busy scene at 1920x1080)", mb(memory["home_kb"]), mb(peer_kb),
@@ -358,7 +373,6 @@ def main():
     row("tap-to-sound: a sound's start to the mixer, median / p90", "%.1f / %.1f ms" % tap, "", "",
         "<= 10 / 15 ms")
     row("headless: 120 s of home, times real time", "%.0fx" % headless, "", "", "")
-
 
 if __name__ == "__main__":
     main()
