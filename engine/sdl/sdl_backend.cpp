@@ -104,6 +104,11 @@ public:
     std::shared_ptr<Bitmap> captureScreen() override;
     AudioDevice& audioDevice() override { return *audio_; }
     VideoDevice& videoDevice() override { return *video_; }
+    // Ending a process of a graphics driver's threads and memory takes the system 10 ms and more
+    // (much more on a busy machine), all that time with the window on the screen, which goes only
+    // with the display's connection, at the very end: it is taken off the screen before (a round
+    // trip to the display).
+    void leaveTheScreen() override { SDL_HideWindow(window_); }
     void openURL(const std::string& url) override {
         if (SDL_OpenURL(url.c_str()) != 0)
             std::fprintf(stderr, "sdl: cannot open %s: %s\n", url.c_str(), SDL_GetError());
