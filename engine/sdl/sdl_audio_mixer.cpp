@@ -114,6 +114,16 @@ bool SdlMixer::openedAhead() {
     return !pendingOpening() || pendingOpening()->done;
 }
 
+void SdlMixer::dropOpenedAhead() {
+    std::lock_guard lock(openMutex());
+    const std::unique_ptr<Opening> opening = std::move(pendingOpening());
+    if (!opening) return;
+    opening->finish();
+    if (!opening->ok) return; // it closed itself
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 std::shared_ptr<SdlMixer> SdlMixer::acquire(std::string& error) {
     std::lock_guard lock(openMutex());
     if (auto open = openMixer().lock()) return open;

@@ -41,6 +41,9 @@ public:
     // opened or failed, or none is under way. For a caller that would rather do something else
     // than wait.
     static bool openedAhead();
+    // Closes an output opened ahead that no acquire took up (a window closed before its audio
+    // device needed it), once its opening has finished.
+    static void dropOpenedAhead();
     ~SdlMixer();
     SdlMixer(const SdlMixer&) = delete;
     SdlMixer& operator=(const SdlMixer&) = delete;

@@ -147,6 +147,7 @@ SdlBackend::~SdlBackend() {
     // The devices may hold textures or audio of SDL's, so they go before the renderer and SDL.
     video_.reset();
     audio_.reset();
+    SdlMixer::dropOpenedAhead();
     gles_.reset();
     tree_.reset();
     picture_.release();

@@ -95,6 +95,16 @@ TEST(SdlSystem, LeavingTheScreenTakesTheWindowOffItAtOnce) {
 #endif
 }
 
+// A window closed before its sound output was needed leaves no output open behind it.
+TEST(SdlSystem, AWindowClosedBeforeItsSoundWasNeededLeavesNoOutputOpen) {
+    EnvOverride driver("SDL_AUDIODRIVER", "dummy");
+    for (int round = 0; round < 3; ++round) {
+        SDL_TEST_OPEN_WINDOW(backend, 480, 320, "");
+        backend.reset();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "round " << round;
+    }
+}
+
 TEST(SdlSystem, WithoutADisplayTheMessageSaysHowToRunHeadless) {
     EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
         driver("SDL_VIDEODRIVER", nullptr);
