@@ -23,14 +23,18 @@ Each kind of run goes in RUNS rounds (default 5), ours and the other interleaved
 round alternating; a ratio is the median of the rounds' ratios. The machine may be shared: only
 the ratios of figures taken moments apart mean much, and nothing here passes or fails on a time.
 """
+import ctypes
+import ctypes.util
 import json
 import os
 import re
+import select
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -57,6 +61,51 @@ class FrameLines:
         *whole, self.partial = (self.partial + data).split(b"\n")
         self.lines += [[int(v) for v in line.split()] for line in whole if line]
         return self.lines
+
+
+class WindowWatch:
+    """When windows leave the screen, as the X server says: its unmap and destroy events of the
+    root's children (the top-level windows where no window manager reparents them), read on a
+    thread of its own through Xlib."""
+
+    UNMAP_OR_DESTROY = (17, 18)  # DestroyNotify, UnmapNotify
+
+    def __init__(self):
+        x = self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XDefaultRootWindow", "XConnectionNumber", "XPending", "XFlush"):
+            getattr(x, name).argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.display = x.XOpenDisplay(None)
+        if not self.display:
+            sys.exit("no X display to watch the windows on")
+        x.XSelectInput(self.display, x.XDefaultRootWindow(self.display), 1 << 19)  # SubstructureNotifyMask
+        x.XFlush(self.display)
+        self.gone = []  # monotonic ns of each window's unmap or destroy
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        event = ctypes.create_string_buffer(192)  # an XEvent
+        fd = self.x.XConnectionNumber(self.display)
+        while True:
+            select.select([fd], [], [], 0.05)
+            while self.x.XPending(self.display):
+                self.x.XNextEvent(self.display, event)
+                if int.from_bytes(event.raw[:4], sys.byteorder) in self.UNMAP_OR_DESTROY:
+                    self.gone.append(time.monotonic_ns())
+
+    def first_gone_after(self, ns):
+        """The first window to leave the screen at or after `ns`, waited for a moment."""
+        deadline = time.monotonic() + 1
+        while time.monotonic() < deadline:
+            gone = next((t for t in list(self.gone) if t >= ns), None)
+            if gone:
+                return gone
+            time.sleep(0.001)
+        return None
 
 
 def thread_ticks(pid):
@@ -116,7 +165,7 @@ def sample(cmd, frame_file, log, marks=(), rss_every_ms=None, env=None):
         sys.exit("%s ended with %d" % (" ".join(cmd), code))
     if pending:
         sys.exit("%s ended before present %d" % (" ".join(cmd), pending[0]))
-    return {"spawn": spawn, "exit": ended, "lines": reader.read(), "marks": taken, "rss": rss}
+    return {"cmd": cmd, "spawn": spawn, "exit": ended, "lines": reader.read(), "marks": taken, "rss": rss}
 
 
 def per_present(run):
@@ -254,21 +303,37 @@ class Bench:
 
     def start(self):
         """Per round: the app's spawn to its first picture, the largest frame interval of its first
-        5 s, its teardown, and the floor's spawn to its first present."""
+        5 s, its teardown, and the floor's spawn to its first present and its teardown, timed alike."""
+
+        # Ended as a child ends it, by closing the window: a run that ends at its --duration would
+        # wait out its last frame's beat after its last present.
+        script = os.path.join(self.work, "close.txt")
+        with open(script, "w") as f:
+            f.write("wait 5000\nclose\n")
+
+        watch = WindowWatch()
+
+        def ending(run):
+            """The last present to the process's exit, and to its window's leaving the screen."""
+            last = run["lines"][-1][1]
+            gone = watch.first_gone_after(last)
+            if not gone:
+                sys.exit("%s: the X server never said that its window went" % run["cmd"][0])
+            return {"teardown_ms": (run["exit"] - last) / 1e6, "window_gone_ms": (gone - last) / 1e6}
 
         def ours():
-            run = self.app(["--duration", "5000"], self.frames)
+            run = self.app(["--script", script], self.frames)
             lines = run["lines"]
             first = next(line[1] for line in lines if line[2] > 0)
             early = [line[1] for line in lines if line[1] - run["spawn"] <= 5e9]
             gaps = [b - a for a, b in zip(early, early[1:])]
-            return {"first_picture_ms": (first - run["spawn"]) / 1e6, "largest_interval_ms": max(gaps) / 1e6,
-                    "teardown_ms": (run["exit"] - lines[-1][1]) / 1e6}
+            return dict(ending(run), first_picture_ms=(first - run["spawn"]) / 1e6,
+                        largest_interval_ms=max(gaps) / 1e6)
 
         def floor():
             cmd = [os.path.join(self.build, "bench", "start_floor"), "1920x1080", self.frames]
             run = sample(cmd, self.frames, self.log)
-            return {"first_present_ms": (run["lines"][0][1] - run["spawn"]) / 1e6}
+            return dict(ending(run), first_present_ms=(run["lines"][0][1] - run["spawn"]) / 1e6)
 
         return rounds(self.runs, ours, floor)
 
@@ -317,13 +382,17 @@ def row(what, ours, other, ratio, goal=""):
 
 def main():
     bench = Bench(sys.argv[1], int(os.environ.get("RUNS", "5")))
+    # ONLY=start: the start and teardown rounds alone, a minute instead of five while working on them.
+    everything = os.environ.get("ONLY") != "start"
     try:
-        bench.check_scenes()
-        steady = bench.steady()
+        if everything:
+            bench.check_scenes()
+            steady = bench.steady()
         start = bench.start()
-        memory = bench.memory()
-        tap = bench.tap_to_sound()
-        headless = bench.headless()
+        if everything:
+            memory = bench.memory()
+            tap = bench.tap_to_sound()
+            headless = bench.headless()
     except BaseException:
         # The runs' standard error, before the folder goes with it.
         if os.path.exists(bench.log):
@@ -334,7 +403,7 @@ def main():
         shutil.rmtree(bench.work, ignore_errors=True)
     print()
     row("figure (medians of %d rounds)" % bench.runs, "ours", "peer/floor", "ratio", "goal")
-    for size in SIZES:
+    for size in SIZES if everything else ():
         pairs = steady[size]
         for kind, goal in (("main", "<= 0.5"), ("rasteriser", ""), ("total", "<= 0.7")):
             a = median([p[0][kind] for p in pairs])
@@ -348,7 +417,14 @@ def main():
         "%.2f" % median([a["first_picture_ms"] / b["first_present_ms"] for a, b in start]), "<= 1.3")
     row("largest frame interval in the first 5 s", ms(median([a["largest_interval_ms"] for a, _ in start])), "", "",
         "<= 50 ms")
-    row("teardown: last present to exit", ms(median([a["teardown_ms"] for a, _ in start])), "", "", "<= 15 ms")
+    row("teardown: last present to exit (floor: the bare SDL window's)",
+        ms(median([a["teardown_ms"] for a, _ in start])), ms(median([b["teardown_ms"] for _, b in start])),
+        "%.2f" % median([a["teardown_ms"] / b["teardown_ms"] for a, b in start]), "<= 15 ms")
+    row("teardown: last present to the window gone from the screen", ms(median([a["window_gone_ms"] for a, _ in start])),
+        ms(median([b["window_gone_ms"] for _, b in start])),
+        "%.2f" % median([a["window_gone_ms"] / max(b["window_gone_ms"], 0.01) for a, b in start]), "")
+    if not everything:
+        return
     peer_kb = median([b["rss_kb"] for _, b in steady[SIZES[0]]])
     mb = lambda kb: "%.0f MB" % (kb / 1024)
     row("home settled, RSS (peer: its busy scene at 1920x1080)", mb(memory["home_kb"]), mb(peer_kb),
@@ -358,7 +434,6 @@ def main():
     row("tap-to-sound: a sound's start to the mixer, median / p90", "%.1f / %.1f ms" % tap, "", "",
         "<= 10 / 15 ms")
     row("headless: 120 s of home, times real time", "%.0fx" % headless, "", "", "")
-
 
 if __name__ == "__main__":
     main()

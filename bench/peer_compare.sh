@@ -3,7 +3,7 @@
 # Our figures beside the peer engine's (Debian's `love`) on the same work, with their ratios: see
 # bench/peer_compare.py. Every window of the comparison goes to one virtual display.
 #
-#   bench/peer_compare.sh BUILD_DIR        (RUNS=5 rounds by default)
+#   bench/peer_compare.sh BUILD_DIR        (RUNS=5 rounds by default; ONLY=start for the start alone)
 set -euo pipefail
 build=$1
 here=$(dirname "$0")

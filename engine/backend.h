@@ -65,6 +65,9 @@ public:
     // Opens an address in the system's browser or store (sim: records nothing of its own).
     virtual void openURL(const std::string& url) = 0;
     virtual void hideStatusBar() {}
+    // The process ends next, with nothing freed: what the user sees goes first (a window leaves
+    // the screen at once), and the system takes the rest back after.
+    virtual void leaveTheScreen() {}
 };
 
 } // namespace engine

@@ -122,6 +122,8 @@ public:
     const std::filesystem::path& documentsDir() const { return documentsDir_; }
     void openURL(const std::string& url);
     void hideStatusBar() { backend_->hideStatusBar(); }
+    // Just before the process ends with the run (app::Run::exitWithTheProcess).
+    void leaveTheScreen() { backend_->leaveTheScreen(); }
     // Memory in use by the process, in kilobytes.
     static double memoryInUseKB();
     // Releases cached data nothing uses any more (after a low-memory warning).

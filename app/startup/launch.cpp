@@ -132,6 +132,7 @@ int Run::toTheEnd() {
 }
 
 void Run::exitWithTheProcess(int code) {
+    runtime_->leaveTheScreen();
     trace_.close();
     std::fflush(nullptr);
     std::_Exit(code);

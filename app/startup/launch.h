@@ -30,11 +30,12 @@ public:
     int toTheEnd();
 
     // Once the app has closed, a window's run ends at once: its settings were written as they
-    // changed, and the trace and the standard streams are flushed here. The window, the driver's
-    // textures and threads and the sound output then go back with the process, where freeing them
-    // one by one (the driver's memory, the sound device's drain) held the last frame on screen for
-    // some 60 ms more. Not for a run that removes its temporary documents folder at the end, nor
-    // for a leak-checked build, which frees everything for its checker.
+    // changed, and the trace and the standard streams are flushed here. The window leaves the
+    // screen first; it, the driver's textures and threads and the sound output then go back with
+    // the process, where freeing them one by one (the driver's memory, the sound device's drain)
+    // held the last frame on screen for some 60 ms more. Not for a run that removes its temporary
+    // documents folder at the end, nor for a leak-checked build, which frees everything for its
+    // checker.
     bool endsWithTheProcess() const { return endsWithTheProcess_; }
     [[noreturn]] void exitWithTheProcess(int code);
 

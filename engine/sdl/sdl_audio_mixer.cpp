@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -77,6 +78,7 @@ struct Opening {
     SDL_Thread* thread = nullptr;
     bool ok = false;
     std::string why;
+    std::atomic<bool> done = false; // ok and why are written
     void finish() {
         if (thread) SDL_WaitThread(thread, nullptr);
         thread = nullptr;
@@ -87,6 +89,7 @@ struct Opening {
 int SDLCALL openInTheBackground(void* opening) {
     auto& o = *static_cast<Opening*>(opening);
     o.ok = openDevice(o.why);
+    o.done = true;
     return 0;
 }
 
@@ -104,6 +107,21 @@ void SdlMixer::openAhead() {
     opening->thread = SDL_CreateThread(openInTheBackground, "audio open", opening.get());
     // Without a thread the next acquire opens the device itself.
     if (opening->thread) pendingOpening() = std::move(opening);
+}
+
+bool SdlMixer::openedAhead() {
+    std::lock_guard lock(openMutex());
+    return !pendingOpening() || pendingOpening()->done;
+}
+
+void SdlMixer::dropOpenedAhead() {
+    std::lock_guard lock(openMutex());
+    const std::unique_ptr<Opening> opening = std::move(pendingOpening());
+    if (!opening) return;
+    opening->finish();
+    if (!opening->ok) return; // it closed itself
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::shared_ptr<SdlMixer> SdlMixer::acquire(std::string& error) {

@@ -37,6 +37,13 @@ public:
     // acquires, after SDL's event subsystem is up, and make no other SDL_Init/Quit or hint call
     // until that acquire (SDL counts its subsystems and keeps its hints without a lock).
     static void openAhead();
+    // Whether acquire() would now go on without waiting for the output opened ahead: it has
+    // opened or failed, or none is under way. For a caller that would rather do something else
+    // than wait.
+    static bool openedAhead();
+    // Closes an output opened ahead that no acquire took up (a window closed before its audio
+    // device needed it), once its opening has finished.
+    static void dropOpenedAhead();
     ~SdlMixer();
     SdlMixer(const SdlMixer&) = delete;
     SdlMixer& operator=(const SdlMixer&) = delete;

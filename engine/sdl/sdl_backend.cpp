@@ -4,8 +4,8 @@
 #include "engine/platform_process.h"
 #include "engine/sdl/frame_times.h"
 #include "engine/sdl/gles_window.h"
-#include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_audio_mixer.h"
+#include "engine/sdl/sdl_audio_opening.h"
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_video.h"
@@ -28,16 +28,6 @@
 
 namespace engine {
 namespace {
-
-// Used only when no audio output at all can be opened: nothing loads, nothing plays.
-class SilentAudioDevice : public AudioDevice {
-public:
-    std::unique_ptr<DeviceSound> load(const std::string&, bool) override { return nullptr; }
-    bool start(DeviceSound&, int, int, double, std::function<void(bool)>) override { return false; }
-    void stop(int) override {}
-    void setVolume(int, double) override {}
-    void rewind(DeviceSound&) override {}
-};
 
 // The video device's latest picture in a streaming texture, fitted into the video view's box
 // with its proportions kept (black bars where they differ).
@@ -114,6 +104,11 @@ public:
     std::shared_ptr<Bitmap> captureScreen() override;
     AudioDevice& audioDevice() override { return *audio_; }
     VideoDevice& videoDevice() override { return *video_; }
+    // Ending a process of a graphics driver's threads and memory takes the system 10 ms and more
+    // (much more on a busy machine), all that time with the window on the screen, which goes only
+    // with the display's connection, at the very end: it is taken off the screen before (a round
+    // trip to the display).
+    void leaveTheScreen() override { SDL_HideWindow(window_); }
     void openURL(const std::string& url) override {
         if (SDL_OpenURL(url.c_str()) != 0)
             std::fprintf(stderr, "sdl: cannot open %s: %s\n", url.c_str(), SDL_GetError());
@@ -152,6 +147,7 @@ SdlBackend::~SdlBackend() {
     // The devices may hold textures or audio of SDL's, so they go before the renderer and SDL.
     video_.reset();
     audio_.reset();
+    SdlMixer::dropOpenedAhead();
     gles_.reset();
     tree_.reset();
     picture_.release();
@@ -198,8 +194,9 @@ bool SdlBackend::open(std::string& error) {
         error = "cannot write the frame times to " + options_.frameTimesFile;
         return false;
     }
-    // The sound output opens while the window and its renderer are made (createSdlAudioDevice
-    // below takes it up); nothing between here and there may init SDL or set a hint.
+    // The sound output opens while the window and its renderer are made and the first frames
+    // are drawn (the audio device below takes it up when it is open); SDL may not be inited nor a
+    // hint set until then (the sound output's own dummy fallback aside).
     SdlMixer::openAhead();
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -248,15 +245,10 @@ bool SdlBackend::open(std::string& error) {
         vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         tree_ = std::make_unique<sdl::TreeRenderer>(renderer_);
     }
-    std::string why;
-    audio_ = createSdlAudioDevice(why);
-    if (!audio_) {
-        std::fprintf(stderr, "sdl: no sound (%s)\n", why.c_str());
-        audio_ = std::make_unique<SilentAudioDevice>();
-    }
-    why.clear();
-    video_ = createSdlVideoDevice(why);
-    if (!why.empty()) std::fprintf(stderr, "sdl: %s\n", why.c_str());
+    // Neither device waits here for the sound output that is still opening: the first frame
+    // need not have it.
+    audio_ = createOpeningSdlAudioDevice(SdlMixer::openedAhead);
+    video_ = SdlVideoDevice::sharingTheOutputFromItsFirstVideo();
     if (gles_)
         gles_->showVideo(*video_);
     else

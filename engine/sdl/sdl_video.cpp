@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -269,6 +270,12 @@ struct SdlVideoDevice::Session {
 
 SdlVideoDevice::SdlVideoDevice(std::shared_ptr<SdlMixer> mixer) : mixer_(std::move(mixer)) {}
 
+std::unique_ptr<SdlVideoDevice> SdlVideoDevice::sharingTheOutputFromItsFirstVideo() {
+    auto device = std::make_unique<SdlVideoDevice>(nullptr);
+    device->mixerAtFirstOpen_ = true;
+    return device;
+}
+
 SdlVideoDevice::~SdlVideoDevice() {
     close();
 }
@@ -276,6 +283,10 @@ SdlVideoDevice::~SdlVideoDevice() {
 bool SdlVideoDevice::open(const std::string& file) {
     close();
     std::string error;
+    if (std::exchange(mixerAtFirstOpen_, false)) {
+        mixer_ = SdlMixer::acquire(error);
+        if (!mixer_) std::fprintf(stderr, "sdl: videos play without sound: %s\n", error.c_str());
+    }
     const auto streams = MediaDecoder::peek(file, error);
     if (!streams) {
         lastError_ = error;

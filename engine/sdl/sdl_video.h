@@ -41,6 +41,9 @@ class SdlVideoDevice final : public VideoDevice {
 public:
     // `mixer` null: videos play without sound, on steady time.
     explicit SdlVideoDevice(std::shared_ptr<SdlMixer> mixer);
+    // Shares the audio output from its first open on (SdlMixer::acquire then), so that a window's
+    // start does not wait for an output that is still opening.
+    static std::unique_ptr<SdlVideoDevice> sharingTheOutputFromItsFirstVideo();
     ~SdlVideoDevice() override;
 
     bool open(const std::string& file) override;
@@ -68,6 +71,7 @@ public:
 private:
     struct Session;
     std::shared_ptr<SdlMixer> mixer_;
+    bool mixerAtFirstOpen_ = false;
     std::unique_ptr<Session> session_;
     std::uint64_t lastSerial_ = 0; // serials keep growing from one file to the next
     std::function<void(const SdlVideoFrame&)> takenListener_;

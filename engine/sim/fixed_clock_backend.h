@@ -35,6 +35,7 @@ public:
     VideoDevice& videoDevice() override { return video_; }
     void openURL(const std::string& url) override { real_->openURL(url); }
     void hideStatusBar() override { real_->hideStatusBar(); }
+    void leaveTheScreen() override { real_->leaveTheScreen(); }
 
 private:
     std::unique_ptr<Backend> real_; // declared first: the timed devices play through its devices

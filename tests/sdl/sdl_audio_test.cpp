@@ -4,6 +4,7 @@
 #include "engine/assets.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_audio_mixer.h"
+#include "engine/sdl/sdl_audio_opening.h"
 #include "engine/trace.h"
 #include "tests/sdl/media/clip_writer.h"
 #include "tests/sdl/media/loud_frames.h"
@@ -276,6 +277,41 @@ TEST_F(SdlAudioTest, TheOutputOpenedAheadIsTheOneAcquiredAndClosesWithItsLastHol
     device_.reset();
     mixer.reset();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the output opened twice and stayed open once";
+}
+
+// The window's device while its output is still opening: loading neither opens the output nor
+// waits for it; what was loaded plays once it has opened, decoded at the first frame that finds it
+// open or at its start; a missing file is nothing at once, an undecodable one never starts, and a
+// sound let go before the output opened is forgotten with it.
+TEST_F(SdlAudioTest, SoundsLoadedWhileTheOutputOpensPlayOnceItHasOpened) {
+    device_.reset(); // the fixture's device held the output
+    struct Case {
+        bool stream, frameFirst;
+    };
+    for (const Case c : {Case{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(c.stream ? "stream" : "sound") + (c.frameFirst ? ", a frame first" : ""));
+        bool open = false;
+        auto opening = engine::createOpeningSdlAudioDevice([&] { return open; });
+        EXPECT_FALSE(opening->load(file("missing.mp3"), c.stream));
+        auto sound = opening->load(file("short.mp3"), c.stream);
+        auto garbage = opening->load(file("garbage.mp3"), c.stream);
+        auto dropped = opening->load(file("short.wav"), c.stream);
+        ASSERT_TRUE(sound && garbage && dropped);
+        opening->update(0);
+        opening->stop(4);
+        opening->setVolume(4, 0.5);
+        opening->rewind(*sound);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the output was opened before it was ready";
+        dropped.reset();
+
+        open = true;
+        if (c.frameFirst) opening->update(0);
+        Completions done;
+        EXPECT_FALSE(opening->start(*garbage, 5, 0, 1.0, done.on(5)));
+        ASSERT_TRUE(opening->start(*sound, 4, 0, 1.0, done.on(4)));
+        ASSERT_TRUE(done.waitFor(1));
+        EXPECT_EQ(done.seen(), (std::vector<Completions::Done>{{4, true}}));
+    }
 }
 
 } // namespace

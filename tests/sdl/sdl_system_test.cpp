@@ -11,7 +11,12 @@
 #include "tests/support/temp_dir.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <gtest/gtest.h>
+
+#ifdef NOBBELO_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +68,40 @@ TEST(SdlSystem, TheDesktopIsTheSimulatorUnlessItIsATouchScreen) {
         EXPECT_EQ(backend->isSimulator(), c.simulator)
             << "touchDevice " << (c.touchDevice ? (*c.touchDevice ? "true" : "false") : "unset");
         EXPECT_EQ(backend->platformName(), SDL_GetPlatform());
+    }
+}
+
+// When the process is about to end with the run, the window is off the screen before the system
+// takes the rest back: the display itself says so.
+TEST(SdlSystem, LeavingTheScreenTakesTheWindowOffItAtOnce) {
+#ifdef NOBBELO_X11
+    SDL_TEST_OPEN_WINDOW(backend, 480, 320, "");
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_TRUE(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
+    if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "the display is not an X server";
+    auto mapState = [&] {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+        return attributes.map_state;
+    };
+    EXPECT_EQ(mapState(), IsViewable);
+    backend->leaveTheScreen();
+    EXPECT_EQ(mapState(), IsUnmapped);
+#else
+    GTEST_SKIP() << "built without Xlib";
+#endif
+}
+
+// A window closed before its sound output was needed leaves no output open behind it.
+TEST(SdlSystem, AWindowClosedBeforeItsSoundWasNeededLeavesNoOutputOpen) {
+    EnvOverride driver("SDL_AUDIODRIVER", "dummy");
+    for (int round = 0; round < 3; ++round) {
+        SDL_TEST_OPEN_WINDOW(backend, 480, 320, "");
+        backend.reset();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "round " << round;
     }
 }
 
