@@ -72,7 +72,9 @@ async function pageRound(server) {
     }
 }
 
-// The window: home's scene line on its trace, and (where the binary writes them) its frame times.
+// The window: home's scene line on its trace, and (where the binary writes them) its frame times:
+// then its first frame of home is its first present after that line, as the page's is (the
+// presents' times are CLOCK_MONOTONIC, node's hrtime too).
 function windowRound() {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nobbelo-page-bench-'));
     const frames = path.join(work, 'frames');
@@ -81,25 +83,28 @@ function windowRound() {
         '--duration', String(SETTLE_MS + COUNT_MS + 2000)].concat(withTimes ? ['--frame-times', frames] : []);
     return new Promise((resolve, reject) => {
         const started = process.hrtime.bigint();
-        let home = null;
+        let home = null; // ns, when home's scene line came
         let text = '';
         const child = spawn(native, args, {stdio: ['ignore', 'pipe', 'ignore']});
         child.stdout.on('data', (chunk) => {
             text += chunk;
-            if (home === null && /"ev":"scene","name":"home"/.test(text)) home = Number(process.hrtime.bigint() - started) / 1e6;
+            if (home === null && /"ev":"scene","name":"home"/.test(text)) home = process.hrtime.bigint();
             if (text.length > 1 << 16) text = text.slice(-256);
         });
         child.on('error', reject);
         child.on('exit', () => {
             let intervals = [];
+            let first = home === null ? NaN : Number(home - started) / 1e6;
             if (withTimes && fs.existsSync(frames)) {
-                const ns = fs.readFileSync(frames, 'utf8').trim().split('\n').map((l) => Number(l.split(' ')[1]));
-                const t = ns.map((v) => v / 1e6);
+                const ns = fs.readFileSync(frames, 'utf8').trim().split('\n').map((l) => BigInt(l.split(' ')[1]));
+                const afterHome = ns.find((v) => home !== null && v > home);
+                if (afterHome !== undefined) first = Number(afterHome - started) / 1e6;
+                const t = ns.map((v) => Number(v) / 1e6);
                 const from = Math.max(1, t.findIndex((v) => v - t[0] >= SETTLE_MS));
                 intervals = t.slice(from + 1).map((v, i) => v - t[from + i]);
             }
             fs.rmSync(work, {recursive: true, force: true});
-            resolve({first: home, intervals});
+            resolve({first, intervals});
         });
     });
 }
