@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the GL ES runner does that the pixels alone do not show: quads of one texture share a draw
 // and a picture of another texture between them splits it without changing the order of what
-// overlaps, masks nested as deep as the shader takes them apply in the same pass, the frame is
+// overlaps, a picture as it is and a tinted copy keep their own colours, masks nested as deep as the shader takes them apply in the same pass, the frame is
 // cleared once, and a lost context's objects are made again.
 #include "sdl_window.h"
 
@@ -129,6 +129,41 @@ TEST(GlesBatches, QuadsOfOneTextureShareADrawAndAnotherTextureSplitsItInOrder) {
         if (c.blueBetween) {
             EXPECT_TRUE(near(own.pixel(130, 160), rgb(kBlue))) << "the blue picture over the second frame";
         }
+    }
+}
+
+// A picture as it is is drawn by a program that leaves out the tint: beside a tinted or faded copy
+// of the same texture, each keeps its own colours, and the change of program splits the draw.
+TEST(GlesBatches, APictureAsItIsAndATintedCopyEachKeepTheirColours) {
+    struct Case {
+        const char* what;
+        Color tint;
+        double alpha;
+        Color second; // the copy over the grey ground
+    };
+    const Color kHalfYellow{0.5f, 0.5f, 0, 1};
+    const Case cases[] = {
+        {"as it is twice", kWhite, 1, kYellow},
+        {"tinted", Color{0.5f, 0.5f, 0.5f, 1}, 1, kHalfYellow},
+        {"faded", kWhite, 0.5, Color{0.625f, 0.625f, 0.125f, 1}},
+    };
+    GLES_WINDOW(own);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stage = greyStage();
+        const SheetPtr sheet = twoFrames();
+        stage->insert(at(Image::create(sheet, 2), 100, 160));
+        auto copy = at(Image::create(sheet, 2), 200, 160);
+        copy->tint = c.tint;
+        copy->alpha = c.alpha;
+        stage->insert(copy);
+        stage->insert(at(Image::create(sheet, 2), 300, 160));
+        const bool plain = c.alpha == 1 && c.tint.r == 1;
+        own.draw(*stage, 0, 0);
+        EXPECT_EQ(own.gl->lastFrame().draws, plain ? 2 : 4);
+        EXPECT_TRUE(near(own.pixel(100, 160), rgb(kYellow))) << "the first, as it is";
+        EXPECT_TRUE(near(own.pixel(200, 160), rgb(c.second))) << "the copy";
+        EXPECT_TRUE(near(own.pixel(300, 160), rgb(kYellow))) << "the last, as it is";
     }
 }
 
