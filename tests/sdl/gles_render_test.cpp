@@ -167,6 +167,23 @@ TEST(GlesBatches, APictureAsItIsAndATintedCopyEachKeepTheirColours) {
     }
 }
 
+// Software GL gets a rasteriser thread per half a million pixels of the screen, two at least,
+// and keeps its own thread per core where that would be as many or fewer.
+TEST(GlesWindowThreads, SoftwareGlGetsAThreadPerHalfAMillionPixels) {
+    struct Case {
+        long pixels;
+        unsigned cores;
+        int threads; // 0: software GL's own choice
+    };
+    const Case cases[] = {
+        {1920L * 1080, 15, 4}, {3840L * 2160, 32, 16}, {480L * 320, 15, 2},
+        {1920L * 1080, 4, 0},  {1136L * 640, 2, 0},    {3840L * 2160, 8, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdl::GlesWindow::softwareThreads(c.pixels, c.cores), c.threads)
+            << c.pixels << " on " << c.cores;
+}
+
 // Masks nested three deep, each showing one part of its box, over one picture: it shows only
 // where every mask shows, and everything is drawn straight to the screen, one draw per mask state.
 TEST(GlesMasks, ThreeNestedMasksApplyInOnePass) {
