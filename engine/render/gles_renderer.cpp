@@ -400,13 +400,22 @@ void GlesRenderer::emit(const Key& key, std::size_t vertex, int corners, const A
     batch(key, first);
 }
 
-// The vertices from `first` on join the last draw when they share its key.
+// The vertices from `first` on join the last draw when they share its key. The tinted program
+// draws a picture as it is the same (times white), so a run is tinted when any of its quads is:
+// a tint that comes and goes (a fade reaching full alpha) splits no draw.
 void GlesRenderer::batch(const Key& key, std::size_t first) {
     const std::size_t count = vertices_.size() - first;
-    if (!batches_.empty() && batches_.back().key == key)
-        batches_.back().count += count;
-    else
-        batches_.push_back(Batch{key, first, count});
+    if (!batches_.empty()) {
+        Batch& last = batches_.back();
+        Key joined = key;
+        joined.tinted = last.key.tinted;
+        if (last.key == joined) {
+            last.key.tinted = last.key.tinted || key.tinted;
+            last.count += count;
+            return;
+        }
+    }
+    batches_.push_back(Batch{key, first, count});
 }
 
 void GlesRenderer::emitBox(const Key& key, const Bounds& box, const float (&uv)[4], Color8 color) {

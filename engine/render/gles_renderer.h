@@ -8,7 +8,7 @@
 //       fragment shader multiplies by their values, up to kMaxMaskDepth nested; no offscreen layer.
 //   [X] Batching: consecutive quads of one texture, blend state and masks are one draw; one vertex
 //       buffer upload a frame; opaque pictures at full alpha drawn without blending; a program
-//       per mask count and tint, so that a picture as it is pays for no tint arithmetic.
+//       per mask count and tint, so that a run of pictures as they are pays for no tint.
 //   [X] One clear a frame, and none under a cover that holds the whole screen; no flush or finish.
 //   [X] Capture of the last drawn frame: the list run again into a framebuffer and read back.
 //   [X] Context loss: contextLost() forgets every GL object, which is made again on next use.

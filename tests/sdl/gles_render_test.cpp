@@ -133,7 +133,7 @@ TEST(GlesBatches, QuadsOfOneTextureShareADrawAndAnotherTextureSplitsItInOrder) {
 }
 
 // A picture as it is is drawn by a program that leaves out the tint: beside a tinted or faded copy
-// of the same texture, each keeps its own colours, and the change of program splits the draw.
+// of the same texture, each keeps its own colours, in one draw all the same.
 TEST(GlesBatches, APictureAsItIsAndATintedCopyEachKeepTheirColours) {
     struct Case {
         const char* what;
@@ -158,9 +158,8 @@ TEST(GlesBatches, APictureAsItIsAndATintedCopyEachKeepTheirColours) {
         copy->alpha = c.alpha;
         stage->insert(copy);
         stage->insert(at(Image::create(sheet, 2), 300, 160));
-        const bool plain = c.alpha == 1 && c.tint.r == 1;
         own.draw(*stage, 0, 0);
-        EXPECT_EQ(own.gl->lastFrame().draws, plain ? 2 : 4);
+        EXPECT_EQ(own.gl->lastFrame().draws, 2) << "the background, then the three";
         EXPECT_TRUE(near(own.pixel(100, 160), rgb(kYellow))) << "the first, as it is";
         EXPECT_TRUE(near(own.pixel(200, 160), rgb(c.second))) << "the copy";
         EXPECT_TRUE(near(own.pixel(300, 160), rgb(kYellow))) << "the last, as it is";
