@@ -126,6 +126,18 @@ def thread_ticks(pid):
     return out
 
 
+def rasteriser_threads(pid):
+    """How many rasteriser threads Mesa's llvmpipe runs in the process."""
+    count = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                count += f.read().startswith("llvmpipe")
+        except OSError:
+            continue
+    return count
+
+
 def rss_kb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -149,7 +161,8 @@ def sample(cmd, frame_file, log, marks=(), rss_every_ms=None, env=None):
             lines = reader.read()
             try:
                 while pending and lines and lines[-1][0] >= pending[0]:
-                    taken.append({"present": lines[-1][0], "cpu": thread_ticks(proc.pid), "rss_kb": rss_kb(proc.pid)})
+                    taken.append({"present": lines[-1][0], "cpu": thread_ticks(proc.pid), "rss_kb": rss_kb(proc.pid),
+                                  "rasteriser_threads": rasteriser_threads(proc.pid)})
                     pending.pop(0)
                 if rss_every_ms and time.monotonic_ns() >= next_rss:
                     rss.append((lines[-1][0] if lines else 0, rss_kb(proc.pid)))
@@ -176,6 +189,7 @@ def per_present(run):
     out = {k: (b["cpu"][k] - a["cpu"][k]) * TICK_MS / presents for k in a["cpu"]}
     out["total"] = sum(out.values())
     out["rss_kb"] = b["rss_kb"]
+    out["rasteriser_threads"] = b["rasteriser_threads"]
     return out
 
 
@@ -411,6 +425,10 @@ def main():
             r = median([p[0][kind] / p[1][kind] for p in pairs if p[1][kind] > 0])
             row("busy scene %dx%d, %s CPU per present" % (size + (kind,)), "%.2f ms" % a, "%.2f ms" % b,
                 "%.2f" % r, goal)
+    for size in SIZES:
+        pairs = steady[size]
+        row("busy scene %dx%d, llvmpipe's rasteriser threads" % size, "%d" % pairs[0][0]["rasteriser_threads"],
+            "%d" % pairs[0][1]["rasteriser_threads"], "", "")
     ms = lambda v: "%.1f ms" % v
     row("spawn to the first picture (floor: a bare SDL window)", ms(median([a["first_picture_ms"] for a, _ in start])),
         ms(median([b["first_present_ms"] for _, b in start])),

@@ -26,12 +26,13 @@ struct GlesRenderer::GlVertex {
 
 // What a draw call shares: consecutive quads with the same key go in one.
 struct GlesRenderer::Key {
-    int masks = 0; // the program: how many masks apply
+    int masks = 0;      // how many masks apply
+    bool tinted = true; // false: the texture's colours as they are (white at full alpha)
     unsigned texture = 0;
     unsigned maskTextures[kMaxMaskDepth] = {};
     bool blend = true;
     bool operator==(const Key& o) const {
-        return masks == o.masks && texture == o.texture && blend == o.blend &&
+        return masks == o.masks && tinted == o.tinted && texture == o.texture && blend == o.blend &&
                std::equal(maskTextures, maskTextures + masks, o.maskTextures);
     }
 };
@@ -41,11 +42,16 @@ struct GlesRenderer::Batch {
     std::size_t first = 0, count = 0; // vertices
 };
 
+int GlesRenderer::programOf(int masks, bool tinted) {
+    return masks * 2 + int(tinted);
+}
+
 // [SECTION] Shaders
 //
-// One program per number of masks, so that a frame's usual draws (no mask) pay for none. Colours
-// are straight, not premultiplied, as the pictures are: the blend is "source alpha, one minus
-// source alpha". A mask's value is 0 outside its rectangle; inside, its nearest pixel, as the hit
+// One program per number of masks and whether the quads are tinted, so that a frame's usual draws
+// (no mask, a picture as it is) pay for nothing they do not use: software GL runs a shader that
+// only samples its texture on a much cheaper path of its own. Colours are straight, not
+// premultiplied, as the pictures are: the blend is "source alpha, one minus source alpha". A mask's value is 0 outside its rectangle; inside, its nearest pixel, as the hit
 // tests read it, so that two masks meeting along a pixel edge (jigsaw pieces) leave no seam.
 
 namespace {
@@ -89,7 +95,11 @@ float maskAt(sampler2D mask, vec2 p) {
     return all(greaterThanEqual(p, vec2(0.0))) && all(lessThan(p, vec2(1.0))) ? texture(mask, p).r : 0.0;
 }
 void main() {
+#if TINTED
     vec4 c = texture(u_texture, v_uv) * v_color;
+#else
+    vec4 c = texture(u_texture, v_uv);
+#endif
 #if MASKS > 0
     c.a *= maskAt(u_mask0, v_mask0);
 #endif
@@ -120,8 +130,9 @@ GLuint compile(GLenum kind, const std::string& source) {
     return shader;
 }
 
-GLuint link(int masks) {
-    const std::string head = "#version 300 es\n#define MASKS " + std::to_string(masks) + "\n";
+GLuint link(int masks, bool tinted) {
+    const std::string head = "#version 300 es\n#define MASKS " + std::to_string(masks) + "\n#define TINTED " +
+                             std::to_string(int(tinted)) + "\n";
     const GLuint vs = compile(GL_VERTEX_SHADER, head + kVertexShader);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, head + kFragmentShader);
     GLuint program = 0;
@@ -358,8 +369,8 @@ GlesRenderer::~GlesRenderer() {
     // Textures still in pictures are left to the context, which goes next: a picture that goes
     // later must not delete a name of another context.
     token_.reset();
-    for (GLuint p : programs_)
-        if (p) glDeleteProgram(p);
+    for (const Program& p : programs_)
+        if (p.name) glDeleteProgram(p.name);
     if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     GLuint textures[] = {white_, video_.name_};
@@ -377,7 +388,7 @@ void GlesRenderer::contextLost() {
 }
 
 void GlesRenderer::forgetObjects() {
-    std::fill(std::begin(programs_), std::end(programs_), 0u);
+    std::fill(std::begin(programs_), std::end(programs_), Program{});
     vertexArray_ = vertexBuffer_ = white_ = 0;
     bufferBytes_ = 0;
     video_ = VideoTexture{};
@@ -386,12 +397,9 @@ void GlesRenderer::forgetObjects() {
 
 // The context's objects, made on first use (and again after a loss).
 bool GlesRenderer::ready() {
-    if (programs_[0]) return true;
-    for (int masks = 0; masks <= kMaxMaskDepth; ++masks) {
-        programs_[masks] = link(masks);
-        if (!programs_[masks]) return false;
-        screenUniform_[masks] = glGetUniformLocation(programs_[masks], "u_screen");
-    }
+    if (vertexArray_) return true;
+    // The program every frame begins with; the others are linked when a draw first needs them.
+    if (!useProgram(programOf(0, false))) return false;
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glGenBuffers(1, &vertexBuffer_);
@@ -422,6 +430,19 @@ bool GlesRenderer::ready() {
     return true;
 }
 
+// Links the program on its first use; false when it cannot be had (said once, on the log).
+bool GlesRenderer::useProgram(int index) {
+    Program& p = programs_[index];
+    if (!p.name && !p.refused) {
+        p.name = link(index / 2, index % 2);
+        p.refused = !p.name;
+        if (p.name) p.screen = glGetUniformLocation(p.name, "u_screen");
+    }
+    if (!p.name) return false;
+    glUseProgram(p.name);
+    return true;
+}
+
 // [SECTION] Building the batches
 //
 // The list is walked once into one array of triangles (a polygon fanned from its first corner)
@@ -448,13 +469,22 @@ void GlesRenderer::emit(const Key& key, std::size_t vertex, int corners, const A
     batch(key, first);
 }
 
-// The vertices from `first` on join the last draw when they share its key.
+// The vertices from `first` on join the last draw when they share its key. The tinted program
+// draws a picture as it is the same (times white), so a run is tinted when any of its quads is:
+// a tint that comes and goes (a fade reaching full alpha) splits no draw.
 void GlesRenderer::batch(const Key& key, std::size_t first) {
     const std::size_t count = vertices_.size() - first;
-    if (!batches_.empty() && batches_.back().key == key)
-        batches_.back().count += count;
-    else
-        batches_.push_back(Batch{key, first, count});
+    if (!batches_.empty()) {
+        Batch& last = batches_.back();
+        Key joined = key;
+        joined.tinted = last.key.tinted;
+        if (last.key == joined) {
+            last.key.tinted = last.key.tinted || key.tinted;
+            last.count += count;
+            return;
+        }
+    }
+    batches_.push_back(Batch{key, first, count});
 }
 
 void GlesRenderer::emitBox(const Key& key, const Bounds& box, const float (&uv)[4], Color8 color) {
@@ -508,6 +538,7 @@ void GlesRenderer::build(bool advanceVideo) {
                 transforms[m] = masks[m].toMask;
             }
             const Color8 color = list_.vertices()[c.vertex].color;
+            key.tinted = !(color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255);
             switch (c.fill) {
             case Fill::Color:
                 key.texture = white_;
@@ -541,6 +572,7 @@ void GlesRenderer::build(bool advanceVideo) {
             const double w = video_.width() * s, h = video_.height() * s;
             const double x = box.xMin + (box.width() - w) / 2, y = box.yMin + (box.height() - h) / 2;
             key.texture = video_.name();
+            key.tinted = false;
             emitBox(key, Bounds{x, y, x + w, y + h}, whole, Color8{255, 255, 255, 255});
             break;
         }
@@ -572,14 +604,16 @@ void GlesRenderer::run(unsigned framebuffer, bool advanceVideo) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices_.data());
 
     int program = -1;
+    bool usable = false; // whether that program could be had
     unsigned bound[1 + kMaxMaskDepth] = {};
     int blend = -1;
     for (const Batch& b : batches_) {
-        if (b.key.masks != program) {
-            program = b.key.masks;
-            glUseProgram(programs_[program]);
-            glUniform2f(screenUniform_[program], 2.0f / float(w), 2.0f / float(h));
+        if (const int index = programOf(b.key.masks, b.key.tinted); index != program) {
+            program = index;
+            usable = useProgram(program);
+            if (usable) glUniform2f(programs_[program].screen, 2.0f / float(w), 2.0f / float(h));
         }
+        if (!usable) continue;
         const unsigned wanted[1 + kMaxMaskDepth] = {b.key.texture, b.key.maskTextures[0],
                                                     b.key.maskTextures[1], b.key.maskTextures[2]};
         for (int unit = 0; unit <= b.key.masks; ++unit) {

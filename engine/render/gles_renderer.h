@@ -7,7 +7,8 @@
 //   [X] Masks in the same pass: each vertex carries where it falls in the masks it lies in, and the
 //       fragment shader multiplies by their values, up to kMaxMaskDepth nested; no offscreen layer.
 //   [X] Batching: consecutive quads of one texture, blend state and masks are one draw; one vertex
-//       buffer upload a frame; opaque pictures at full alpha drawn without blending.
+//       buffer upload a frame; opaque pictures at full alpha drawn without blending; a program
+//       per mask count and tint, so that a run of pictures as they are pays for no tint.
 //   [X] One clear a frame, and none under a cover that holds the whole screen; no flush or finish.
 //   [X] Capture of the last drawn frame: the list run again into a framebuffer and read back.
 //   [X] Context loss: contextLost() forgets every GL object, which is made again on next use.
@@ -131,8 +132,14 @@ private:
     std::shared_ptr<int> token_; // the GL objects of this context; made anew when it is lost
     DrawList list_;
     int maxTexture_ = 0;
-    unsigned programs_[kMaxMaskDepth + 1] = {};
-    int screenUniform_[kMaxMaskDepth + 1] = {};
+    struct Program {
+        unsigned name = 0;
+        int screen = -1;      // its u_screen
+        bool refused = false; // the driver would not link it
+    };
+    static int programOf(int masks, bool tinted);
+    bool useProgram(int index);
+    Program programs_[(kMaxMaskDepth + 1) * 2];
     unsigned vertexArray_ = 0, vertexBuffer_ = 0, white_ = 0;
     std::size_t bufferBytes_ = 0;
     VideoTexture video_;

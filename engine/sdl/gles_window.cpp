@@ -3,11 +3,31 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 namespace engine::sdl {
 
+// Software GL (Mesa's llvmpipe) wakes every thread of its pool for each frame, and by default it
+// has one per core: on a machine of many cores most of them find little to do, and waking them is
+// most of what the drawing thread spends on a frame besides its own work. A thread per half a
+// million pixels of the screen (four for 1920 x 1080) still draws a full-screen busy frame within
+// a few milliseconds. It takes the count when its first context is made; a count set in the
+// environment stays, and other drivers ignore it.
+int GlesWindow::softwareThreads(long screenPixels, unsigned cores) {
+    const long wanted = std::max(2L, (screenPixels + (1L << 19) - 1) >> 19);
+    return wanted < long(cores) ? int(wanted) : 0;
+}
+
 void GlesWindow::requestContext() {
+    SDL_DisplayMode screen{};
+    if (!std::getenv("LP_NUM_THREADS") && SDL_GetDesktopDisplayMode(0, &screen) == 0) {
+        if (const int n = softwareThreads(long(screen.w) * screen.h, std::thread::hardware_concurrency()))
+            setenv("LP_NUM_THREADS", std::to_string(n).c_str(), 0);
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

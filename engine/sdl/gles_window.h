@@ -18,7 +18,11 @@ namespace engine::sdl {
 class GlesWindow {
 public:
     // Asks SDL for what a window made next must have for a GL ES 3.0 context; reset() takes it back.
+    // The first one, before any GL context of the process, also sizes software GL's thread pool.
     static void requestContext();
+    // The rasteriser threads software GL is given for a screen of this many pixels on a machine
+    // of this many cores; 0: leave its own choice (a thread per core).
+    static int softwareThreads(long screenPixels, unsigned cores);
     static void reset();
     // A context on a window made after requestContext(); null, with the reason, when none can be had.
     static std::unique_ptr<GlesWindow> open(SDL_Window* window, bool vsync, std::string& why);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the GL ES runner does that the pixels alone do not show: quads of one texture share a draw
 // and a picture of another texture between them splits it without changing the order of what
-// overlaps, masks nested as deep as the shader takes them apply in the same pass, the frame is
-// cleared once, and a lost context's objects are made again; a platform's own decoder of hidden
-// pictures is used only where its decode has come, and a decode outlives neither its picture nor
-// the context it was for.
+// overlaps, a picture as it is and a tinted copy keep their own colours, masks nested as deep as
+// the shader takes them apply in the same pass, the frame is cleared once, and a lost context's
+// objects are made again; a platform's own decoder of hidden pictures is used only where its
+// decode has come, and a decode outlives neither its picture nor the context it was for.
 #include "sdl_window.h"
 
 #include "engine/display.h"
@@ -134,6 +134,57 @@ TEST(GlesBatches, QuadsOfOneTextureShareADrawAndAnotherTextureSplitsItInOrder) {
             EXPECT_TRUE(near(own.pixel(130, 160), rgb(kBlue))) << "the blue picture over the second frame";
         }
     }
+}
+
+// A picture as it is is drawn by a program that leaves out the tint: beside a tinted or faded copy
+// of the same texture, each keeps its own colours, in one draw all the same.
+TEST(GlesBatches, APictureAsItIsAndATintedCopyEachKeepTheirColours) {
+    struct Case {
+        const char* what;
+        Color tint;
+        double alpha;
+        Color second; // the copy over the grey ground
+    };
+    const Color kHalfYellow{0.5f, 0.5f, 0, 1};
+    const Case cases[] = {
+        {"as it is twice", kWhite, 1, kYellow},
+        {"tinted", Color{0.5f, 0.5f, 0.5f, 1}, 1, kHalfYellow},
+        {"faded", kWhite, 0.5, Color{0.625f, 0.625f, 0.125f, 1}},
+    };
+    GLES_WINDOW(own);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stage = greyStage();
+        const SheetPtr sheet = twoFrames();
+        stage->insert(at(Image::create(sheet, 2), 100, 160));
+        auto copy = at(Image::create(sheet, 2), 200, 160);
+        copy->tint = c.tint;
+        copy->alpha = c.alpha;
+        stage->insert(copy);
+        stage->insert(at(Image::create(sheet, 2), 300, 160));
+        own.draw(*stage, 0, 0);
+        EXPECT_EQ(own.gl->lastFrame().draws, 2) << "the background, then the three";
+        EXPECT_TRUE(near(own.pixel(100, 160), rgb(kYellow))) << "the first, as it is";
+        EXPECT_TRUE(near(own.pixel(200, 160), rgb(c.second))) << "the copy";
+        EXPECT_TRUE(near(own.pixel(300, 160), rgb(kYellow))) << "the last, as it is";
+    }
+}
+
+// Software GL gets a rasteriser thread per half a million pixels of the screen, two at least,
+// and keeps its own thread per core where that would be as many or fewer.
+TEST(GlesWindowThreads, SoftwareGlGetsAThreadPerHalfAMillionPixels) {
+    struct Case {
+        long pixels;
+        unsigned cores;
+        int threads; // 0: software GL's own choice
+    };
+    const Case cases[] = {
+        {1920L * 1080, 15, 4}, {3840L * 2160, 32, 16}, {480L * 320, 15, 2},
+        {1920L * 1080, 4, 0},  {1136L * 640, 2, 0},    {3840L * 2160, 8, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdl::GlesWindow::softwareThreads(c.pixels, c.cores), c.threads)
+            << c.pixels << " on " << c.cores;
 }
 
 // Masks nested three deep, each showing one part of its box, over one picture: it shows only
