@@ -310,11 +310,13 @@ void Runtime::step() {
     advanceSprites(*stage_, t);
     backend_->present(*stage_, video_);
     scenes_.collectGarbage();
-    // A screen that went leaves the allocator holding what it freed; the next one need not find it.
-    if (scenes_.currentName() != sceneShown_) {
-        sceneShown_ = scenes_.currentName();
-        process::returnFreeMemory();
-    }
+    // A screen that went leaves the allocator holding what it freed; the next one need not find it,
+    // nor what the new screen does not show once it has settled.
+    const bool sceneChanged = scenes_.currentName() != sceneShown_;
+    sceneShown_ = scenes_.currentName();
+    const std::size_t idle = idlePictures_.frameShown(t, sceneChanged);
+    if (idle > 0) trace_.write("pictures", {{"op", "released"}, {"count", idle}});
+    if (sceneChanged || idle > 0) process::returnFreeMemory();
 }
 
 void Runtime::reportError(const std::string& text) {
