@@ -314,8 +314,9 @@ void Runtime::step() {
     // nor what the new screen does not show once it has settled.
     const bool sceneChanged = scenes_.currentName() != sceneShown_;
     sceneShown_ = scenes_.currentName();
+    // Not traced: what goes differs between a run that paints and one that does not, and a trace is
+    // the same on every platform.
     const std::size_t idle = idlePictures_.frameShown(t, sceneChanged);
-    if (idle > 0) trace_.write("pictures", {{"op", "released"}, {"count", idle}});
     if (sceneChanged || idle > 0) process::returnFreeMemory();
 }
 
