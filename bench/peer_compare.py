@@ -146,10 +146,26 @@ def rss_kb(pid):
     return 0
 
 
-def sample(cmd, frame_file, log, marks=(), rss_every_ms=None, env=None):
+def rss_parts_kb(pid):
+    """The resident memory by what is mapped (/proc/PID/smaps): a file by its name, the rest as
+    "anonymous" (the heap, Mesa's textures and the rest of what is allocated), in kB."""
+    parts, name = {}, None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            if re.match(r"[0-9a-f]+-[0-9a-f]+ ", line):
+                fields = line.split(None, 5)
+                path = fields[5].strip() if len(fields) > 5 else ""
+                name = os.path.basename(path) if path.startswith("/") else "anonymous"
+            elif line.startswith("Rss:"):
+                parts[name] = parts.get(name, 0) + int(line.split()[1])
+    return parts
+
+
+def sample(cmd, frame_file, log, marks=(), rss_every_ms=None, env=None, parts=False):
     """Runs `cmd` to its end, watching the frame file it writes. At each mark (a present's number)
     it takes each thread's CPU time and the resident memory; with rss_every_ms the memory now and
-    then as well, with the number of the last present then."""
+    then as well, with the number of the last present then. With `parts`, the memory comes as its
+    parts (rss_parts_kb) too."""
     if os.path.exists(frame_file):
         os.remove(frame_file)
     reader, pending, taken, rss = FrameLines(frame_file), list(marks), [], []
@@ -163,9 +179,11 @@ def sample(cmd, frame_file, log, marks=(), rss_every_ms=None, env=None):
                 while pending and lines and lines[-1][0] >= pending[0]:
                     taken.append({"present": lines[-1][0], "cpu": thread_ticks(proc.pid), "rss_kb": rss_kb(proc.pid),
                                   "rasteriser_threads": rasteriser_threads(proc.pid)})
+                    if parts:
+                        taken[-1]["parts"] = rss_parts_kb(proc.pid)
                     pending.pop(0)
                 if rss_every_ms and time.monotonic_ns() >= next_rss:
-                    rss.append((lines[-1][0] if lines else 0, rss_kb(proc.pid)))
+                    rss.append((lines[-1][0] if lines else 0, rss_parts_kb(proc.pid) if parts else rss_kb(proc.pid)))
                     next_rss += rss_every_ms * 1000000
             except OSError:
                 pass  # it has just ended
@@ -309,11 +327,11 @@ class Bench:
             out[size] = pairs
         return out
 
-    def app(self, extra, frame_file, marks=(), rss_every_ms=None):
+    def app(self, extra, frame_file, marks=(), rss_every_ms=None, language="dk", parts=False):
         docs = tempfile.mkdtemp(dir=self.work)
-        cmd = [os.path.join(self.build, "app", "nobbelo"), "--window", "1920x1080", "--language", "dk",
+        cmd = [os.path.join(self.build, "app", "nobbelo"), "--window", "1920x1080", "--language", language,
                "--documents", docs, "--frame-times", frame_file] + extra
-        return sample(cmd, frame_file, self.log, marks, rss_every_ms, env=os.environ.copy())
+        return sample(cmd, frame_file, self.log, marks, rss_every_ms, env=os.environ.copy(), parts=parts)
 
     def start(self):
         """Per round: the app's spawn to its first picture, the largest frame interval of its first
@@ -353,7 +371,11 @@ class Bench:
 
     def memory(self):
         """Home settled (11 s on home, just before the tour leaves it) and home again (4 s after
-        the tour's way back), on the fixed clock, without the tour's screenshots."""
+        the tour's way back), on the fixed clock, without the tour's screenshots. The tour begins
+        on the language screen, as in the window tour test (with a fixed language its first tap
+        would leave home at once and every step after it would land a screen early). Home shows
+        no character by itself: settled is when the splash has gone and the welcome line is
+        heard, with every picture home shows up. Each figure comes with its parts."""
         with open(os.path.join(HERE, "..", "tests", "e2e", "tour.txt")) as f:
             steps = [line for line in f.read().splitlines() if not line.startswith("screenshot")]
         assert steps[-1] == "quit"
@@ -362,11 +384,14 @@ class Bench:
             f.write("\n".join(steps[:-1] + ["wait 4000", "quit"]) + "\n")
         home_ms = 1500 + 1000 + 1900 + 500 + 10600 - 100  # the tour's waits up to its tap on home
         run = self.app(["--fixed-clock", "--script", script, "--screenshot-dir", os.path.join(self.work, "shots")],
-                       self.frames, marks=[int(home_ms * 60 / 1000)], rss_every_ms=250)
+                       self.frames, marks=[int(home_ms * 60 / 1000)], rss_every_ms=250, language="all",
+                       parts=True)
         # Half a second before its last present: home again, before the quit begins to free anything.
         last = run["lines"][-1][0]
-        return {"home_kb": run["marks"][0]["rss_kb"],
-                "home_again_kb": [kb for present, kb in run["rss"] if present <= last - 30][-1]}
+        home = run["marks"][0]["parts"]
+        again = [p for present, p in run["rss"] if present <= last - 30][-1]
+        return {"home_kb": sum(home.values()), "home_again_kb": sum(again.values()),
+                "home_parts": home, "home_again_parts": again}
 
     def headless(self):
         """Times real time of 120 s of home headless, the median of the rounds."""
@@ -392,6 +417,21 @@ class Bench:
 
 def row(what, ours, other, ratio, goal=""):
     print("%-58s %12s %12s %7s  %s" % (what, ours, other, ratio, goal))
+
+
+def memory_parts(memory):
+    """What home again holds more than home: the anonymous memory, the files mapped since home (the
+    libraries a screen of the tour loaded) and the rest, with the largest of each."""
+    home, again = memory["home_parts"], memory["home_again_parts"]
+    groups = {"anonymous": ["anonymous"], "files mapped since home": sorted(set(again) - set(home)),
+              "files mapped at home too": sorted(set(again) & set(home) - {"anonymous"})}
+    print("  home again over home, by part (resident MB at home, home again, growth):")
+    for group, names in groups.items():
+        h = sum(home.get(n, 0) for n in names) / 1024
+        a = sum(again.get(n, 0) for n in names) / 1024
+        largest = sorted(names, key=lambda n: home.get(n, 0) - again.get(n, 0))[:4]
+        print("    %-26s %6.1f %6.1f %+6.1f  %s" % (group, h, a, a - h, ", ".join(
+            "%s %+.1f" % (n, (again.get(n, 0) - home.get(n, 0)) / 1024) for n in largest if n != "anonymous")))
 
 
 def main():
@@ -425,8 +465,6 @@ def main():
             r = median([p[0][kind] / p[1][kind] for p in pairs if p[1][kind] > 0])
             row("busy scene %dx%d, %s CPU per present" % (size + (kind,)), "%.2f ms" % a, "%.2f ms" % b,
                 "%.2f" % r, goal)
-    for size in SIZES:
-        pairs = steady[size]
         row("busy scene %dx%d, llvmpipe's rasteriser threads" % size, "%d" % pairs[0][0]["rasteriser_threads"],
             "%d" % pairs[0][1]["rasteriser_threads"], "", "")
     ms = lambda v: "%.1f ms" % v
@@ -449,6 +487,7 @@ def main():
         "%.2f" % (memory["home_kb"] / peer_kb), "<= 1.0")
     row("home again after a tour of every screen, RSS", mb(memory["home_again_kb"]), mb(memory["home_kb"]),
         "%.2f" % (memory["home_again_kb"] / memory["home_kb"]), "<= 1.05 (to the first home)")
+    memory_parts(memory)
     row("tap-to-sound: a sound's start to the mixer, median / p90", "%.1f / %.1f ms" % tap, "", "",
         "<= 10 / 15 ms")
     row("headless: 120 s of home, times real time", "%.0fx" % headless, "", "", "")

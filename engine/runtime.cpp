@@ -310,11 +310,14 @@ void Runtime::step() {
     advanceSprites(*stage_, t);
     backend_->present(*stage_, video_);
     scenes_.collectGarbage();
-    // A screen that went leaves the allocator holding what it freed; the next one need not find it.
-    if (scenes_.currentName() != sceneShown_) {
-        sceneShown_ = scenes_.currentName();
-        process::returnFreeMemory();
-    }
+    // A screen that went leaves the allocator holding what it freed; the next one need not find it,
+    // nor what the new screen does not show once it has settled.
+    const bool sceneChanged = scenes_.currentName() != sceneShown_;
+    sceneShown_ = scenes_.currentName();
+    // Not traced: what goes differs between a run that paints and one that does not, and a trace is
+    // the same on every platform.
+    const std::size_t idle = idlePictures_.frameShown(t, sceneChanged);
+    if (sceneChanged || idle > 0) process::returnFreeMemory();
 }
 
 void Runtime::reportError(const std::string& text) {

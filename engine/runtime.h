@@ -11,6 +11,7 @@
 #include "engine/audio.h"
 #include "engine/backend.h"
 #include "engine/display.h"
+#include "engine/idle_pictures.h"
 #include "engine/image_loader.h"
 #include "engine/input.h"
 #include "engine/listeners.h"
@@ -166,6 +167,7 @@ private:
     Assets assets_;
     std::filesystem::path documentsDir_;
     ImageLoader images_;
+    IdlePictures idlePictures_{images_};
     std::shared_ptr<Group> stage_;
     std::shared_ptr<Group> sceneLayer_;
     Timers timers_;

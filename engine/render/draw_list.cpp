@@ -97,6 +97,7 @@ void DrawList::keep(Command& c, const std::shared_ptr<const Bitmap>& bitmap) {
     c.bitmap = bitmap.get();
     c.kept = kept_.size();
     kept_.push_back(bitmap);
+    markShown(*bitmap);
 }
 
 std::size_t DrawList::addQuad(const Affine& t, const Bounds& box, const Bounds& uv, Color8 color) {

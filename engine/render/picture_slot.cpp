@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/render/picture_slot.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace engine::render {
+
+namespace {
+std::atomic<std::uint64_t> roundOfUse{1}, lastRoundMarked{0};
+}
 
 PictureSlot& pictureSlot(const Bitmap& bitmap) {
     if (auto* slot = std::get_deleter<std::default_delete<PictureSlot>>(bitmap.gpu); slot && bitmap.gpu)
@@ -19,6 +24,30 @@ bool onGpu(const Bitmap& bitmap, const std::shared_ptr<int>& owner, bool mask) {
     if (slot.owner.lock() != owner) return false;
     const std::optional<std::uint64_t>& held = mask ? slot.maskOnGpu : slot.colorOnGpu;
     return held == bitmap.generation;
+}
+
+std::uint64_t beginRoundOfUse() {
+    return ++roundOfUse;
+}
+
+void markShown(const Bitmap& bitmap) {
+    pictureSlot(bitmap).shownInRound = roundOfUse;
+    lastRoundMarked = roundOfUse.load();
+}
+
+bool anyShownSince(std::uint64_t round) {
+    return lastRoundMarked >= round;
+}
+
+bool releaseIfUnshown(const Bitmap& bitmap, std::uint64_t round) {
+    PictureSlot& slot = pictureSlot(bitmap);
+    if (slot.shownInRound >= round) return false;
+    const bool hadTextures = slot.textures != nullptr, hadPixels = bitmap.hasPixels();
+    slot.textures.reset();
+    slot.colorOnGpu.reset();
+    slot.maskOnGpu.reset();
+    bitmap.releasePixels();
+    return hadTextures || (hadPixels && !bitmap.hasPixels());
 }
 
 Bounds frameUv(const ImageSheet& sheet, const SheetFrame& f, double w, double h) {

@@ -49,6 +49,8 @@ struct PictureSlot {
     std::optional<Outline> maskOutline;
     std::uint64_t outlineGeneration = 0;
     std::vector<PixelBox> wanted; // regions to outline once the pixels are in memory
+
+    std::uint64_t shownInRound = 0; // the last round of use (below) in which a frame recorded it
 };
 
 PictureSlot& pictureSlot(const Bitmap& bitmap);
@@ -65,6 +67,18 @@ template <class T> T& claimTextures(PictureSlot& slot, const std::shared_ptr<int
     }
     return static_cast<T&>(*slot.textures);
 }
+
+// Rounds of use, to find the pictures that no frame has drawn or kept ready under a cover for a
+// while: a round begins, every picture a frame's list records is marked with it, and a picture not
+// marked since can give back what a decode would make again.
+std::uint64_t beginRoundOfUse();
+void markShown(const Bitmap& bitmap);
+// Whether any picture was marked since `round` began (none where no runner draws).
+bool anyShownSince(std::uint64_t round);
+// A picture not marked since `round` lets its textures go, and its pixels where they came from a
+// file (pixels of its own stay); what it knows of its pixels (outlines, opaque) stays. True when
+// it held any of them. On the drawing thread, between frames.
+bool releaseIfUnshown(const Bitmap& bitmap, std::uint64_t round);
 
 // Whether the runner of `owner` holds the picture's colour (or mask) texture for its pixels now.
 bool onGpu(const Bitmap& bitmap, const std::shared_ptr<int>& owner, bool mask);
