@@ -22,12 +22,15 @@ int GlesWindow::softwareThreads(long screenPixels, unsigned cores) {
     return wanted < long(cores) ? int(wanted) : 0;
 }
 
-void GlesWindow::requestContext() {
+void GlesWindow::sizeSoftwareThreads() {
     SDL_DisplayMode screen{};
     if (!std::getenv("LP_NUM_THREADS") && SDL_GetDesktopDisplayMode(0, &screen) == 0) {
         if (const int n = softwareThreads(long(screen.w) * screen.h, std::thread::hardware_concurrency()))
             setenv("LP_NUM_THREADS", std::to_string(n).c_str(), 0);
     }
+}
+
+void GlesWindow::requestContext() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -17,8 +17,10 @@ namespace engine::sdl {
 
 class GlesWindow {
 public:
+    // Sizes software GL's thread pool for the screen (SDL's video up): once, before any GL context
+    // and before the process starts a thread of its own, since it sets the environment.
+    static void sizeSoftwareThreads();
     // Asks SDL for what a window made next must have for a GL ES 3.0 context; reset() takes it back.
-    // The first one, before any GL context of the process, also sizes software GL's thread pool.
     static void requestContext();
     // The rasteriser threads software GL is given for a screen of this many pixels on a machine
     // of this many cores; 0: leave its own choice (a thread per core).

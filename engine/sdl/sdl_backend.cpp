@@ -194,6 +194,11 @@ bool SdlBackend::open(std::string& error) {
         error = "cannot write the frame times to " + options_.frameTimesFile;
         return false;
     }
+    // GL ES 3 unless a render driver of SDL's is named (SDL_RENDER_DRIVER): then, and where no such
+    // context can be had, SDL_Renderer.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool wantsGles = !driver || !*driver;
+    if (wantsGles) sdl::GlesWindow::sizeSoftwareThreads(); // before the thread below
     // The sound output opens while the window and its renderer are made and the first frames
     // are drawn (the audio device below takes it up when it is open); SDL may not be inited nor a
     // hint set until then (the sound output's own dummy fallback aside).
@@ -206,11 +211,8 @@ bool SdlBackend::open(std::string& error) {
                                    std::max(1, options_.windowWidth), std::max(1, options_.windowHeight),
                                    flags | more);
     };
-    // GL ES 3 unless a render driver of SDL's is named (SDL_RENDER_DRIVER): then, and where no such
-    // context can be had, SDL_Renderer.
     const bool vsyncWanted = SDL_GetHintBoolean(SDL_HINT_RENDER_VSYNC, SDL_TRUE);
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (!driver || !*driver) {
+    if (wantsGles) {
         sdl::GlesWindow::requestContext();
         createWindow(SDL_WINDOW_OPENGL);
         std::string why;
