@@ -191,9 +191,9 @@ Module["lazyPack"] = (function () {
 
     // [SECTION] The waiting picture
 
-    // The page's own (web/index.html): over the canvas from the page's first moment, taking the
-    // touches meant for a screen that is not there yet. Its bar fills with the bytes of what is
-    // awaited once the index has told their sizes.
+    // The page's own (web/index.html): over the canvas from the page's first moment; while a scene
+    // change waits it also takes the touches meant for the screen that is not there yet. Its bar
+    // fills with the bytes of what is awaited once the index has told their sizes.
     const overlay = () => document.getElementById("nobbelo-waiting");
 
     function showProgress(paths) {
@@ -213,7 +213,10 @@ Module["lazyPack"] = (function () {
 
     function hideWaiting() {
         const element = overlay();
-        if (element) element.hidden = true;
+        if (element) {
+            element.hidden = true;
+            delete element.dataset.holding;
+        }
     }
 
     // [SECTION] The start and the scenes' changes
@@ -314,6 +317,8 @@ Module["lazyPack"] = (function () {
                 awaited = files;
                 enqueue(files, true);
             }
+            const element = overlay();
+            if (element) element.dataset.holding = ""; // the touches meant for the screen to come
             showProgress(files);
             return false;
         },
