@@ -26,6 +26,10 @@ Module["lazyPack"] = (function () {
     const queue = []; // to fetch, the next first
     const queued = new Set(); // in the queue
     const fetching = new Set();
+    // The file system takes files only once the program's memory is there (its pre-run): before, a
+    // write fails half way and leaves its file open, in the place of the program's standard output.
+    let runtimeIsThere;
+    const runtimeThere = new Promise((resolve) => (runtimeIsThere = resolve));
     let waitingFor = null; // {scene, files, since}
     let awaited = null; // the files the waiting picture's bar counts: the start's, or a change's
     const waits = []; // {scene, ms}: how long each change waited for its files
@@ -162,6 +166,7 @@ Module["lazyPack"] = (function () {
                 const answer = await fetch(site + path + "?v=" + index.files[path].hash);
                 if (!answer.ok) throw new Error("HTTP " + answer.status);
                 const bytes = new Uint8Array(await answer.arrayBuffer());
+                await runtimeThere;
                 const full = root + "/" + path;
                 FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
                 FS.writeFile(full, bytes);
@@ -276,6 +281,7 @@ Module["lazyPack"] = (function () {
         .then(() => window.dispatchEvent(new Event("nobbelo-first-screen")));
     Module["preRun"] = [].concat(Module["preRun"] || [], function () {
         addRunDependency("lazy-pack");
+        runtimeIsThere();
         // The run waits for the site too (web/install.js: never, when a new build takes over
         // first), so that no run starts on a build that is being replaced.
         Promise.all([firstIn, window.nobbeloSiteReady]).then(() => removeRunDependency("lazy-pack"));

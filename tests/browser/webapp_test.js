@@ -6,6 +6,9 @@
 //   webapp_test.js waiting SITE              the waiting picture from the page's first moment to
 //                                            the app's first frame, its bar sweeping, then
 //                                            filling, then the app's screen, never a blank page
+//   webapp_test.js early SITE                the first screen's files in before the program:
+//                                            they wait for its memory, and its standard output
+//                                            stays the trace
 //   webapp_test.js visit SITE PROFILE        a first visit in Danish, kept in the profile: ends
 //                                            when the worker's cache holds the app and every pack
 //                                            file the run may open, then checks a video's ranges
@@ -192,6 +195,47 @@ async function waiting(site) {
     }
 }
 
+// The program held back until some of the first screen's files have come (as on a slow machine
+// whose compile takes longer than the files): the files wait for the program, nothing of the pack
+// is left open in the file system, and standard output is still the trace.
+async function early(site) {
+    const server = await serve(site);
+    const browser = await harness.launchBrowser();
+    const failures = [];
+    let program = null;
+    let packFilesIn = 0;
+    let lines = 0;
+    try {
+        const onrequest = (request) => {
+            if (!program && new URL(request.url()).pathname.endsWith('/nobbelo.wasm')) program = request;
+            else request.continue();
+        };
+        const page = await harness.openPage(browser, server.url, {language: 'dk'},
+            {onrequest, onerror: (e) => failures.push(e.message), ontrace: () => ++lines});
+        page.on('requestfinished', (request) => {
+            if (/\/assets\/.+\?v=/.test(request.url())) ++packFilesIn;
+        });
+        await new Promise(function check(done) {
+            if (program && packFilesIn >= 10) done();
+            else setTimeout(() => check(done), 50);
+        });
+        program.continue();
+        await waitFor(page, 'the program\'s main', () => performance.getEntriesByName('nobbelo:main').length > 0);
+        const streams = await page.evaluate(() => FS.streams.filter(Boolean).map((s) => ({fd: s.fd, path: s.path, tty: !!s.tty})));
+        assert.deepStrictEqual(streams.filter((s) => s.path.includes('/assets/')), [], 'pack files left open');
+        assert.deepStrictEqual(streams.filter((s) => s.fd <= 2).map((s) => s.tty), [true, true, true]);
+        await waitFor(page, 'the first screen', () => Module.lazyPack.status().have > 10);
+        await new Promise(function check(done) {
+            if (lines > 0) done();
+            else setTimeout(() => check(done), 50);
+        });
+        assert.deepStrictEqual(failures, []);
+    } finally {
+        await browser.close();
+        await server.stop();
+    }
+}
+
 // A video element's ranges of a song's video, answered by the worker from its cache: each the
 // same bytes as that piece of the whole file.
 async function videoRanges(page, site) {
@@ -298,9 +342,10 @@ async function main() {
     const [mode, ...args] = process.argv.slice(2);
     if (mode === 'installable') await installable(args[0]);
     else if (mode === 'waiting') await waiting(args[0]);
+    else if (mode === 'early') await early(args[0]);
     else if (mode === 'visit') await visit(args[0], args[1]);
     else if (mode === 'update') await update(args[0], args[1], args[2]);
-    else throw new Error('usage: webapp_test.js installable|waiting|visit|update ...');
+    else throw new Error('usage: webapp_test.js installable|waiting|early|visit|update ...');
 }
 
 main().catch((error) => {

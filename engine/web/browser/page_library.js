@@ -97,7 +97,8 @@ mergeInto(LibraryManager.library, {
   // write-out is one IndexedDB transaction: a tab closed before it commits keeps the last one.
   // One write-out at a time; changes during it are written by the next.
   $NobbeloStorage__deps: ['$FS', '$IDBFS'],
-  $NobbeloStorage__postset: 'NobbeloStorage.mount();', // as the script runs, while the program compiles
+  // At the pre-run: the file system takes no file before the program's memory is there.
+  $NobbeloStorage__postset: 'addOnPreRun(function() { NobbeloStorage.mount(); });',
   $NobbeloStorage: {
     root: '/persistent',
     refused: '', // why the browser keeps nothing for the page, when it does not
